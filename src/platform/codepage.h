@@ -1,0 +1,38 @@
+// Code pages: the ANSI code page every report text is stored in (default 950, a setting),
+// conversion to and from Unicode, and the code page's letter-case rules.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+// The ANSI code page (950 unless changed, e.g. by --codepage).
+int CodePage();
+// Changes the ANSI code page; throws ConversionError when iconv does not know it.
+void SetCodePage(int codePage);
+// True for code pages whose characters may take two bytes (932, 936, 949, 950).
+bool IsDoubleByteCodePage();
+// True when the byte starts a two-byte character in the current code page.
+bool IsLeadByte(unsigned char c);
+
+// ANSI bytes <-> Unicode. Bytes that do not decode become U+FFFD; characters the code page
+// lacks become '?'. Neither direction throws.
+std::u32string AnsiToUnicode(std::string_view ansi);
+std::string UnicodeToAnsi(std::u32string_view text);
+std::string AnsiToUtf8(std::string_view ansi);
+std::string Utf8ToAnsi(std::string_view utf8);
+std::u32string Utf8ToUnicode(std::string_view utf8);
+std::string UnicodeToUtf8(std::u32string_view text);
+
+// Letter case in the code page's language: single-byte letters change, the second byte
+// of a double-byte character never does.
+std::string AnsiUpperCase(std::string_view s);
+std::string AnsiLowerCase(std::string_view s);
+// Case-insensitive comparison by the same rules (<0, 0, >0).
+int AnsiCompareText(std::string_view a, std::string_view b);
+bool AnsiSameText(std::string_view a, std::string_view b);
+// Position of needle in haystack ignoring case, or npos.
+size_t AnsiFindText(std::string_view haystack, std::string_view needle, size_t from = 0);
+
+}  // namespace plat

@@ -1,0 +1,146 @@
+#include "platform/stream.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "platform/errors.h"
+
+namespace plat {
+
+void Stream::ReadExact(void* buffer, size_t n) {
+    if (Read(buffer, n) != n) throw FileError("Stream read error");
+}
+
+void Stream::CopyFrom(Stream& source) {
+    std::vector<char> buf(1 << 16);
+    for (;;) {
+        size_t got = source.Read(buf.data(), buf.size());
+        if (got == 0) break;
+        Write(buf.data(), got);
+    }
+}
+
+size_t MemoryStream::Read(void* buffer, size_t n) {
+    if (pos_ >= data_.size()) return 0;
+    size_t avail = data_.size() - static_cast<size_t>(pos_);
+    if (n > avail) n = avail;
+    std::memcpy(buffer, data_.data() + pos_, n);
+    pos_ += n;
+    return n;
+}
+
+void MemoryStream::Write(const void* buffer, size_t n) {
+    if (n == 0) return;
+    size_t pos = static_cast<size_t>(pos_);
+    if (pos == data_.size()) {
+        data_.append(static_cast<const char*>(buffer), n);
+    } else {
+        if (pos + n > data_.size()) data_.resize(pos + n);
+        std::memcpy(&data_[pos], buffer, n);
+    }
+    pos_ += n;
+}
+
+size_t ViewStream::Read(void* buffer, size_t n) {
+    if (pos_ >= data_.size()) return 0;
+    size_t avail = data_.size() - static_cast<size_t>(pos_);
+    if (n > avail) n = avail;
+    std::memcpy(buffer, data_.data() + pos_, n);
+    pos_ += n;
+    return n;
+}
+
+void ViewStream::Write(const void*, size_t) {
+    throw FileError("Stream write error");
+}
+
+namespace {
+std::string OpenErrorText(const std::string& path, int err) {
+    return "Cannot open file \"" + path + "\". " + std::strerror(err);
+}
+}  // namespace
+
+FileStream::FileStream(const std::string& path, Mode mode) : path_(path) {
+    const char* m = mode == Mode::Read ? "rb" : mode == Mode::Create ? "w+b" : "r+b";
+    file_ = std::fopen(path.c_str(), m);
+    if (!file_) throw FileError(OpenErrorText(path, errno));
+}
+
+FileStream::~FileStream() {
+    if (file_) std::fclose(file_);
+}
+
+size_t FileStream::Read(void* buffer, size_t n) {
+    size_t got = std::fread(buffer, 1, n, file_);
+    if (got < n && std::ferror(file_)) throw FileError("Stream read error: " + path_);
+    return got;
+}
+
+void FileStream::Write(const void* buffer, size_t n) {
+    if (n && std::fwrite(buffer, 1, n, file_) != n)
+        throw FileError("Stream write error: " + path_ + ": " + std::strerror(errno));
+}
+
+uint64_t FileStream::Position() const {
+    return static_cast<uint64_t>(ftello(file_));
+}
+
+void FileStream::Seek(uint64_t position) {
+    if (fseeko(file_, static_cast<off_t>(position), SEEK_SET) != 0)
+        throw FileError("Stream seek error: " + path_);
+}
+
+uint64_t FileStream::Size() const {
+    std::fflush(file_);
+    struct stat st {};
+    if (fstat(fileno(file_), &st) != 0) return 0;
+    return static_cast<uint64_t>(st.st_size);
+}
+
+void FileStream::Flush() {
+    if (std::fflush(file_) != 0)
+        throw FileError("Stream write error: " + path_ + ": " + std::strerror(errno));
+}
+
+void FileStream::Close() {
+    if (!file_) return;
+    Flush();
+    if (fsync(fileno(file_)) != 0 && errno != EINVAL && errno != EROFS) {
+        int err = errno;
+        std::fclose(file_);
+        file_ = nullptr;
+        throw FileError("Stream write error: " + path_ + ": " + std::strerror(err));
+    }
+    int rc = std::fclose(file_);
+    file_ = nullptr;
+    if (rc != 0) throw FileError("Stream write error: " + path_ + ": " + std::strerror(errno));
+}
+
+bool FileExists(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    FileStream f(path, FileStream::Mode::Read);
+    std::string data;
+    char buf[1 << 16];
+    for (;;) {
+        size_t got = f.Read(buf, sizeof buf);
+        if (!got) break;
+        data.append(buf, got);
+    }
+    return data;
+}
+
+void WriteWholeFile(const std::string& path, std::string_view bytes) {
+    FileStream f(path, FileStream::Mode::Create);
+    f.Write(bytes);
+    f.Close();
+}
+
+}  // namespace plat

@@ -1,0 +1,1 @@
+#include "printing/paper_table.h"

@@ -1,0 +1,2 @@
+// Paper numbers of printer device modes to paper sizes in millimetres.
+#pragma once
