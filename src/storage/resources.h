@@ -3,6 +3,7 @@
 // system writes into files and shows) or in UTF-8 (for the GUI toolkit).
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -24,8 +25,10 @@ class TvlmResources {
     void Add(std::string_view key, std::string_view ansiText);
 
     // The localization lines registered under a window class name ("Component.Property=Text"
-    // or "Property=Text"), UTF-8; empty when none.
+    // or "Property=Text"), UTF-8; empty when none. The entry under the class name holds these
+    // lines separated by line feeds, so Add can replace a whole list.
     std::vector<std::string> LocalizationLines(std::string_view className) const;
+    // Every key, sorted.
     std::vector<std::string> Keys() const;
 
   private:
@@ -35,3 +38,13 @@ class TvlmResources {
 
 // Shorthand for TvlmResources::Instance().Get(key).
 std::string vlmGet(std::string_view key);
+
+// One compiled-in entry (UTF-8). A window's localization list is one entry named like the
+// window class whose text holds the lines separated by "\n".
+struct TvlmResourceEntry {
+    std::string_view key;
+    std::string_view text;
+};
+
+// The compiled-in entries the table starts with.
+std::span<const TvlmResourceEntry> BuiltInResources();

@@ -1,0 +1,314 @@
+// The compiled-in Traditional Chinese texts. Plain literals: the source and the execution
+// character set are UTF-8; the table converts to the ANSI code page when a text is asked for.
+
+#include "storage/resources.h"
+
+static_assert(sizeof("錯") == 4, "string literals must be UTF-8");
+
+namespace {
+
+// The range note every page-range box carries.
+#define VLM_RANGE_NOTE "輸入頁數/文件範圍，並以逗號分隔(例如:1,3,5-12)"
+
+// Page-range group and buttons shared by the tabular export dialogs.
+#define VLM_EXPORT_COMMON                     \
+    "GroupPageRange.Caption= 頁數範圍 \n" \
+    "AllRB.Caption=全部\n"                  \
+    "CurPageRB.Caption=本頁\n"              \
+    "PageNumbersRB.Caption=頁:\n"            \
+    "DescrL.Caption=" VLM_RANGE_NOTE          \
+    "\n"                                      \
+    "OkB.Caption=確定\n"                    \
+    "CancelB.Caption=取消\n"
+
+constexpr TvlmResourceEntry kEntries[] = {
+    // Error boxes and the load messages of prepared pages, the serializer and the report.
+    {"mbError", "錯誤"},
+    {"clErrors", "The following error(s) have occured:"},
+    {"clDecompressError", "Stream decompress error"},
+    {"xrCantFindClass", "Couldn't find class"},
+    {"clVL3files", "報表檔"},
+
+    // Printers: the name that stands for the system's default printer (and the first bin).
+    {"prDefault", "預設"},
+    {"prCustomPaper", "自定"},
+    {"prVirtualPrinter", "虛擬"},
+
+    // Report objects: names shown for each kind, and the duplicate-name error.
+    {"obText", "文字"},
+    {"obPicture", "圖片"},
+    {"obLine", "線條"},
+    {"obShape", "圖形"},
+    {"obBand", "區段"},
+    {"obSubRep", "子報表"},
+    {"obRepPage", "報表頁"},
+    {"obDMPText", "點陣文字"},
+    {"obDMPLine", "點陣線條"},
+    {"prDupl", "名稱重複"},
+
+    // Export menu: one description per export filter.
+    {"TextExport", "純文字 (點陣印表機)"},
+    {"HTMLexport", "HTML 檔"},
+    {"XlsOLEexport", "Excel 表格 (OLE)"},
+    {"XlsXMLexport", "Excel 表格 (XML)"},
+    {"RTFexport", "RTF 檔"},
+    {"BMPexport", "BMP 圖"},
+    {"JPEGexport", "JPEG 圖"},
+    {"TIFFexport", "TIFF 圖"},
+    {"PDFexport", "PDF 檔"},
+
+    // Export progress window and the save-dialog filters of the image exports.
+    {"ProgressWait", "請稍候"},
+    {"ProgressRows", "正在建立列"},
+    {"ProgressColumns", "正在建立欄"},
+    {"ProgressStyles", "正在建立樣式"},
+    {"ProgressObjects", "正在匯出物件中"},
+    {"TIFFexportFilter", "Tiff 圖 (*.tif)|*.tif"},
+    {"BMPexportFilter", "BMP 圖 (*.bmp)|*.bmp"},
+    {"JPEGexportFilter", "Jpeg 圖 (*.jpg)|*.jpg"},
+
+    // Preview window: status bar, message panel, close button and zoom box texts.
+    {"pvPageOfPages", "頁 %d / %d"},
+    {"pvFirstPass", "第一次處理過程: 頁 "},
+    {"pvNoPrinter", "在你的系統沒有安裝印表機"},
+    {"pvSavingFile", "儲存檔案..."},
+    {"pvLoadingFile", "載入檔案..."},
+    {"pvPrintingPage", "列印頁"},
+    {"pvCancel", "取消"},
+    {"pvClose", "結束"},
+    {"pvZoomPageWidth", "頁寬"},
+    {"pvZoomWholePage", "整頁"},
+
+    // Print dialog: page parity choices and the print-to-file save dialog.
+    {"prAllPagesInRange", "範圍內全部頁面"},
+    {"prOddPages", "奇數頁"},
+    {"prEvenPages", "偶數頁"},
+    {"prPrintToFileTitle", "Print To File"},
+    {"prPrintToFileFilter", "Printer files (*.prn)|*.prn"},
+
+    // Main window.
+    {"TMainForm",
+     "Caption=Velmar3 報表檔讀取工具\n"
+     "mnuFile.Caption=檔案(&F)\n"
+     "mnuOpenFile.Caption=開啟舊檔(&O)...\n"
+     "mnuSaveFile.Caption=儲存檔案(&S)\n"
+     "mnuSaveFileAs.Caption=另存新檔(&A)...\n"
+     "mnuWindow.Caption=視窗(&W)\n"
+     "mnuCascade.Caption=重疊顯示(&C)\n"
+     "mnuTileVertical.Caption=垂真並排(&V)\n"
+     "mnuTileHorizontal.Caption=水平並排(&H)\n"
+     "mnuMinimizeAll.Caption=全部最小化(&M)\n"
+     "mnuCloseWindow.Caption=關閉視窗(&L)\n"
+     "mnuHelp.Caption=說明(&H)\n"
+     "OpenDialog1.Filter=Velmar 3 報表檔(*.VL3)|*.VL3\n"},
+
+    // Preview window: caption and tool bar.
+    {"TvlmPreviewForm",
+     "Caption=預覽\n"
+     "PrintB.Caption=列印\n"
+     "PrintB.Hint=列印\n"
+     "OpenB.Caption=開啟\n"
+     "OpenB.Hint=開啟\n"
+     "SaveB.Caption=儲存\n"
+     "SaveB.Hint=儲存\n"
+     "ExportB.Caption=匯出\n"
+     "ExportB.Hint=匯出\n"
+     "FindB.Caption=尋找\n"
+     "FindB.Hint=尋找\n"
+     "ZoomWholePageB.Caption=整頁\n"
+     "ZoomWholePageB.Hint=整頁\n"
+     "ZoomPageWidthB.Caption=頁寬\n"
+     "ZoomPageWidthB.Hint=頁寬\n"
+     "Zoom100B.Caption=100%\n"
+     "Zoom100B.Hint=100%\n"
+     "Zoom50B.Caption=兩頁\n"
+     "Zoom50B.Hint=兩頁\n"
+     "ZoomCB.Hint=顯示比例\n"
+     "PageSettingsB.Caption=頁面設定\n"
+     "PageSettingsB.Hint=頁面設定\n"
+     "OutlineB.Caption=綱要\n"
+     "OutlineB.Hint=綱要\n"
+     "HandToolB.Caption=拖動\n"
+     "HandToolB.Hint=拖動\n"
+     "ZoomToolB.Caption=縮放\n"
+     "ZoomToolB.Hint=縮放\n"
+     "NewPageB.Caption=新增頁\n"
+     "NewPageB.Hint=新增頁\n"
+     "DelPageB.Caption=刪除頁\n"
+     "DelPageB.Hint=刪除頁\n"
+     "DesignerB.Caption=編輯頁\n"
+     "DesignerB.Hint=編輯頁\n"
+     "FirstB.Caption=第一頁\n"
+     "FirstB.Hint=第一頁\n"
+     "PriorB.Caption=上一頁\n"
+     "PriorB.Hint=上一頁\n"
+     "PageE.Hint=頁數\n"
+     "NextB.Caption=下一頁\n"
+     "NextB.Hint=下一頁\n"
+     "LastB.Caption=最後一頁\n"
+     "LastB.Hint=最後一頁\n"
+     "CancelB.Caption=結束\n"
+     "CancelB.Hint=結束\n"},
+
+    // Find dialog of the preview window.
+    {"TvlmSearchDialog",
+     "Caption=尋找文字\n"
+     "FindL.Caption=尋找目標:\n"
+     "OptionsGB.Caption=選項   \n"
+     "FromTopCB.Caption=起點\n"
+     "CaseCB.Caption=區分大小寫\n"
+     "OkB.Caption=確定\n"
+     "CancelB.Caption=取消\n"},
+
+    // Page settings dialog of the preview window.
+    {"TvlmPageSettingsForm",
+     "Caption=頁面設定\n"
+     "PaperGB.Caption=紙張大小   \n"
+     "WidthL.Caption=寬度\n"
+     "HeightL.Caption=高度\n"
+     "OrientationGB.Caption=列印方向   \n"
+     "PortraitRB.Caption=直印\n"
+     "LandscapeRB.Caption=橫印\n"
+     "MarginsGB.Caption=邊界   \n"
+     "LeftL.Caption=左\n"
+     "TopL.Caption=上\n"
+     "RightL.Caption=右\n"
+     "BottomL.Caption=下\n"
+     "OtherGB.Caption=其它   \n"
+     "ThisPageRB.Caption=適用本頁\n"
+     "AllPagesRB.Caption=適用全部頁面\n"
+     "OkB.Caption=確定\n"
+     "CancelB.Caption=取消\n"},
+
+    // Print dialog.
+    {"TvlmPrintDialog",
+     "Caption=列印\n"
+     "PrinterGB.Caption=印表機   \n"
+     "ModelL.Caption=機型:\n"
+     "PortL.Caption=位置:\n"
+     "PropButton.Caption=內容(&P)\n"
+     "PrintToFileCB.Caption=輸出至檔案(&L)\n"
+     "ReverseCB.Caption=反序列印(&V)\n"
+     "PagesGB.Caption=頁   \n"
+     "AllRB.Caption=全部(&A)\n"
+     "CurPageRB.Caption=本頁(&E)\n"
+     "PageNumbersRB.Caption=頁數(&G):\n"
+     "DescrL.Caption=" VLM_RANGE_NOTE "\n"
+     "CopiesGB.Caption=份數(&C)   \n"
+     "CopiesL.Caption=份數\n"
+     "CollateL.Caption=自動分頁(&T)\n"
+     "PrintL.Caption=列印\n"
+     "OkB.Caption=確定\n"
+     "CancelB.Caption=取消\n"},
+
+    // HTML export options dialog.
+    {"TvlmHTMLExportDialog",
+     "Caption=匯出到 HTML table\n"
+     "StylesCB.Caption=樣式\n"
+     "PicturesCB.Caption=圖像\n"
+     "PicsSameCB.Caption=全部在一資料夾\n"
+     "FixWidthCB.Caption=固定寬度\n"
+     "NavigatorCB.Caption=頁面導覽\n"
+     "MultipageCB.Caption=多頁\n"
+     "MozillaCB.Caption=Mozilla 瀏覽器\n"
+     "OpenAfterCB.Caption=在匯出後開啟\n"
+     "SaveDialog1.Filter=HTML 檔 (*.html)|*.html\n"
+     "SaveDialog1.DefaultExt=.html\n" VLM_EXPORT_COMMON},
+
+    // RTF export options dialog.
+    {"TvlmRTFExportDialog",
+     "Caption=匯出到 RTF\n"
+     "PicturesCB.Caption=圖像\n"
+     "PageBreaksCB.Caption=分頁\n"
+     "WCB.Caption=所視即所得\n"
+     "OpenCB.Caption=在匯出後開啟\n"
+     "SaveDialog1.Filter=RTF 檔 (*.rtf)|*.rtf\n"
+     "SaveDialog1.DefaultExt=.rtf\n" VLM_EXPORT_COMMON},
+
+    // Excel XML export options dialog.
+    {"TvlmXMLExportDialog",
+     "Caption=匯出到 Excel\n"
+     "StylesCB.Caption=樣式\n"
+     "PageBreaksCB.Caption=分頁\n"
+     "WCB.Caption=所視即所得\n"
+     "OpenExcelCB.Caption=在匯出後開啟 Excel\n"
+     "SaveDialog1.Filter=XML Excel 檔 (*.xls)|*.xls\n"
+     "SaveDialog1.DefaultExt=.xls\n" VLM_EXPORT_COMMON},
+
+    // Excel automation export options dialog.
+    {"TvlmXLSExportDialog",
+     "Caption=匯出到 Excel\n"
+     "StylesCB.Caption=樣式\n"
+     "PicturesCB.Caption=圖像\n"
+     "MergeCB.Caption=合併儲存格\n"
+     "WCB.Caption=所視即所得\n"
+     "OpenExcelCB.Caption=在匯出後開啟 Excel\n"
+     "SaveDialog1.Filter=Excel 檔 (*.xls)|*.xls\n"
+     "SaveDialog1.DefaultExt=.xls\n" VLM_EXPORT_COMMON},
+
+    // Text export options dialog.
+    {"TvlmTXTExportDialog",
+     "Caption=匯出到純文字 (點陣式印表機)\n"
+     "CB_PageBreaks.Caption=分頁\n"
+     "CB_OEM.Caption=OEM codepage\n"
+     "CB_EmptyLines.Caption=空白行\n"
+     "CB_LeadSpaces.Caption=前置空白\n"
+     "CB_PrintAfter.Caption=在匯出後開啟\n"
+     "CB_Save.Caption=儲存設定\n"
+     "RB_NoneFrames.Caption=無\n"
+     "RB_Simple.Caption=簡單\n"
+     "RB_Graph.Caption=圖像\n"
+     "SaveDialog1.Filter=文字檔 (點陣式印表機)(*.prn)|*.prn\n"
+     "SaveDialog1.DefaultExt=.prn\n"
+     "OkB.Caption=確定\n"
+     "CancelB.Caption=取消\n"},
+
+    // Printer set-up dialog of the text export (printer, copies, init commands).
+    {"TvlmPrnInit",
+     "Caption=列印\n"
+     "GroupPrinterType.Caption= 印表機初始化設定 \n"
+     "GroupPrinter.Caption=印表機\n"
+     "GroupCopies.Caption=份數\n"
+     "PropButton.Caption=設定...\n"
+     "OpenDialog1.Filter=印表機初始化樣版 (*.vpi)|*.vpi\n"
+     "OpenDialog1.DefaultExt=.vpi\n"
+     "SaveDialog1.Filter=印表機初始化樣版 (*.vpi)|*.vpi\n"
+     "SaveDialog1.DefaultExt=.vpi\n"
+     "OkB.Caption=確定\n"
+     "CancelB.Caption=取消\n"},
+
+    // PDF export options dialog.
+    {"TvlmPDFExportDialog",
+     "Caption=匯出到 PDF\n"
+     "GroupOptions.Caption= 匯出設定 \n"
+     "CompressedCB.Caption=壓縮\n"
+     "EmbeddedFontsCB.Caption=嵌進字型\n"
+     "OpenAfterCB.Caption=在匯出後開啟\n"
+     "SaveDialog1.Filter=Adobe PDF 檔 (*.pdf)|*.pdf\n"
+     "SaveDialog1.DefaultExt=.pdf\n" VLM_EXPORT_COMMON},
+
+    // Image export options dialog (BMP, JPEG, TIFF); the save filter comes from the
+    // *exportFilter keys of the export that opens it.
+    {"TvlmIMGExportDialog",
+     "Caption=匯出設定\n"
+     "GroupPageRange.Caption= 頁數範圍  \n"
+     "AllRB.Caption=全部\n"
+     "CurPageRB.Caption=本頁\n"
+     "PageNumbersRB.Caption=頁:\n"
+     "DescrL.Caption=" VLM_RANGE_NOTE "\n"
+     "GroupImage.Caption= 圖像設定 \n"
+     "QualityL.Caption=JPEG 品質\n"
+     "CropCB.Caption=剪去頁面空白部份\n"
+     "MonochromeCB.Caption=黑白\n"
+     "OkB.Caption=確定\n"
+     "CancelB.Caption=取消\n"},
+};
+
+#undef VLM_EXPORT_COMMON
+#undef VLM_RANGE_NOTE
+
+}  // namespace
+
+std::span<const TvlmResourceEntry> BuiltInResources() {
+    return kEntries;
+}
