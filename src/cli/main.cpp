@@ -1,6 +1,93 @@
 #include <cstdio>
+#include <cstring>
+#include <exception>
+#include <map>
 
-int main() {
-    std::puts("vl3: not yet");
-    return 0;
+#include "cli/cli.h"
+#include "platform/codepage.h"
+#include "platform/errors.h"
+#include "platform/numbers.h"
+#include "storage/gzip_compressor.h"
+
+namespace {
+
+const char* kUsage =
+    "usage: vl3 [--codepage N] [--quiet] COMMAND ...\n"
+    "  vl3 info FILE                 pages, page sizes, outline and anchors as JSON\n"
+    "  vl3 save FILE OUT             load and save again (always compressed)\n";
+
+// Options that take a value; everything else starting with "--" is a flag.
+bool TakesValue(const std::string& name) {
+    static const char* withValue[] = {"codepage", "page",      "zoom",    "pages",  "current",
+                                      "set",      "from-page", "printer", "copies", "to-file"};
+    for (const char* n : withValue)
+        if (name == n) return true;
+    return false;
+}
+
+CliOptions Parse(int argc, char** argv) {
+    CliOptions o;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
+            std::string name = a.substr(2), value;
+            size_t eq = name.find('=');
+            if (eq != std::string::npos) {
+                value = name.substr(eq + 1);
+                name.resize(eq);
+            } else if (TakesValue(name)) {
+                if (i + 1 >= argc) throw UsageError{"option --" + name + " needs a value"};
+                value = argv[++i];
+            }
+            if (name == "quiet") o.quiet = true;
+            o.named.emplace_back(name, value);
+        } else {
+            o.positional.push_back(a);
+        }
+    }
+    return o;
+}
+
+}  // namespace
+
+bool CliOptions::Has(const std::string& name) const {
+    for (const auto& [n, v] : named)
+        if (n == name) return true;
+    return false;
+}
+
+std::string CliOptions::Get(const std::string& name, const std::string& fallback) const {
+    for (const auto& [n, v] : named)
+        if (n == name) return v;
+    return fallback;
+}
+
+int main(int argc, char** argv) {
+    plat::InitDecimalSeparatorFromLocale();
+    // Like the viewer's main window, the tool keeps one compressor for its whole life:
+    // every load accepts gzip and plain files, every save writes gzip.
+    TvlmGZipCompressor compressor;
+    try {
+        CliOptions options = Parse(argc, argv);
+        if (options.Has("codepage")) plat::SetCodePage(plat::TextToInt(options.Get("codepage")));
+        if (options.positional.empty()) throw UsageError{"no command given"};
+        std::string command = options.positional[0];
+        options.positional.erase(options.positional.begin());
+        if (command == "info") return CommandInfo(options);
+        if (command == "save") return CommandSave(options);
+        if (command == "help" || command == "--help") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        throw UsageError{"unknown command: " + command};
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "vl3: %s\n%s", e.message.c_str(), kUsage);
+        return 2;
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "vl3: not enough memory\n");
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vl3: %s\n", plat::AnsiToUtf8(e.what()).c_str());
+        return 1;
+    }
 }

@@ -1,0 +1,32 @@
+// The vl3 command-line tool: shared option parsing and the commands.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class TvlmReport;
+
+struct CliOptions {
+    std::vector<std::string> positional;
+    std::vector<std::pair<std::string, std::string>> named;  // --name value (or "" for flags)
+    bool quiet = false;
+
+    bool Has(const std::string& name) const;
+    std::string Get(const std::string& name, const std::string& fallback = "") const;
+};
+
+// A usage error: the message is printed with the usage text and the tool exits 2.
+struct UsageError {
+    std::string message;
+};
+
+// Loads a .VL3 file into a new report; load problems become plat::Error with the
+// collected messages.
+std::unique_ptr<TvlmReport> LoadReport(const std::string& path);
+
+int CommandInfo(const CliOptions& options);
+int CommandSave(const CliOptions& options);
+
+// JSON string literal of an ANSI text (converted to UTF-8).
+std::string JsonString(const std::string& ansi);

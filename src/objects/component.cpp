@@ -1,0 +1,542 @@
+#include "objects/component.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "objects/page.h"
+#include "platform/codepage.h"
+#include "platform/errors.h"
+#include "platform/numbers.h"
+#include "storage/report.h"
+#include "storage/resources.h"
+#include "storage/serializer.h"
+#include "storage/xml_document.h"
+
+// ---- TvlmComponent ----
+
+TvlmComponent::TvlmComponent() {
+    font_.OnChange = [this] { FontChanged(); };
+}
+
+TvlmComponent::~TvlmComponent() {
+    // Children go first; detaching from the parent is the parent's business (it owns us).
+    Clear();
+}
+
+const TClassInfo& TvlmComponent::Class() {
+    static const TClassInfo cls("TvlmComponent", nullptr, nullptr,
+                                {viewprops::Name(), viewprops::Tag(), viewprops::Left(), viewprops::Top(),
+                                 viewprops::Width(), viewprops::Height(), viewprops::Visible()});
+    return cls;
+}
+
+void TvlmComponent::SetParent(TvlmComponent* p) {
+    if (p != parent_) {
+        if (!parent_) throw plat::Error("A component without a parent cannot be moved by SetParent");
+        std::unique_ptr<TvlmComponent> self = Detach();
+        if (p) {
+            p->objects_.push_back(std::move(self));
+            parent_ = p;
+        } else {
+            // Nobody would own the component: keep it where it was.
+            throw plat::Error("A component cannot be detached by SetParent");
+        }
+    }
+    if (p) SetParentFont(parentFont_);
+}
+
+TvlmComponent* TvlmComponent::AddChild(std::unique_ptr<TvlmComponent> child) {
+    TvlmComponent* c = child.get();
+    objects_.push_back(std::move(child));
+    c->parent_ = this;
+    c->SetParentFont(c->parentFont_);
+    return c;
+}
+
+std::unique_ptr<TvlmComponent> TvlmComponent::Detach() {
+    if (!parent_) return nullptr;
+    auto& list = parent_->objects_;
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (it->get() == this) {
+            std::unique_ptr<TvlmComponent> self = std::move(*it);
+            list.erase(it);
+            parent_ = nullptr;
+            return self;
+        }
+    }
+    return nullptr;
+}
+
+int TvlmComponent::IndexOf(const TvlmComponent* c) const {
+    for (size_t i = 0; i < objects_.size(); ++i)
+        if (objects_[i].get() == c) return static_cast<int>(i);
+    return -1;
+}
+
+std::vector<TvlmComponent*> TvlmComponent::AllObjects() const {
+    std::vector<TvlmComponent*> out;
+    // Iterative depth-first walk: each child before its own descendants.
+    std::vector<std::pair<const TvlmComponent*, size_t>> stack{{this, 0}};
+    while (!stack.empty()) {
+        auto& [node, next] = stack.back();
+        if (next >= node->objects_.size()) {
+            stack.pop_back();
+            continue;
+        }
+        TvlmComponent* child = node->objects_[next++].get();
+        out.push_back(child);
+        if (!child->objects_.empty()) stack.emplace_back(child, 0);
+    }
+    return out;
+}
+
+TvlmComponent* TvlmComponent::FindObject(std::string_view name) const {
+    for (TvlmComponent* c : AllObjects())
+        if (plat::AnsiSameText(c->name_, name)) return c;
+    return nullptr;
+}
+
+TvlmPage* TvlmComponent::Page() {
+    for (TvlmComponent* c = this; c; c = c->parent_)
+        if (c->IsPage()) return static_cast<TvlmPage*>(c);
+    return nullptr;
+}
+
+TvlmReport* TvlmComponent::Report() {
+    for (TvlmComponent* c = this; c; c = c->parent_)
+        if (c->IsReport()) return static_cast<TvlmReport*>(c);
+    return nullptr;
+}
+
+void TvlmComponent::Clear() {
+    // Release from the back so that no child is moved while the others are destroyed.
+    while (!objects_.empty()) {
+        std::unique_ptr<TvlmComponent> last = std::move(objects_.back());
+        objects_.pop_back();
+        last->parent_ = nullptr;
+    }
+}
+
+void TvlmComponent::SetName(const std::string& name) {
+    if (name == name_) return;
+    if (!name.empty()) {
+        if (TvlmReport* r = Report()) {
+            TvlmComponent* other = plat::AnsiSameText(r->Name(), name) ? r : r->FindObject(name);
+            if (other && other != this) throw plat::Error(vlmGet("prDupl"));
+        }
+    }
+    name_ = name;
+}
+
+std::string TvlmComponent::NameStem() const {
+    std::string n = ClassName();
+    if (n.rfind("Tvlm", 0) == 0) n.erase(0, 4);
+    size_t v = n.find("View");
+    if (v != std::string::npos) n.erase(v, 4);
+    return n;
+}
+
+void TvlmComponent::CreateUniqueName() {
+    TvlmComponent* root = Report();
+    if (!root) root = parent_;
+    std::set<std::string> names;
+    if (root) {
+        names.insert(plat::AnsiUpperCase(root->name_));
+        for (TvlmComponent* c : root->AllObjects())
+            if (c != this) names.insert(plat::AnsiUpperCase(c->name_));
+    }
+    std::string stem = NameStem();
+    for (int n = 1;; ++n) {
+        std::string candidate = stem + std::to_string(n);
+        if (!names.count(plat::AnsiUpperCase(candidate))) {
+            name_ = candidate;
+            return;
+        }
+    }
+}
+
+void TvlmComponent::SetLeft(double v) {
+    if (IsDesigning && (Restrictions & Bit(rfDontMove))) return;
+    left_ = v;
+}
+void TvlmComponent::SetTop(double v) {
+    if (IsDesigning && (Restrictions & Bit(rfDontMove))) return;
+    top_ = v;
+}
+void TvlmComponent::SetWidth(double v) {
+    if (IsDesigning && (Restrictions & Bit(rfDontSize))) return;
+    width_ = v;
+}
+void TvlmComponent::SetHeight(double v) {
+    if (IsDesigning && (Restrictions & Bit(rfDontSize))) return;
+    height_ = v;
+}
+void TvlmComponent::SetBounds(double l, double t, double w, double h) {
+    SetLeft(l);
+    SetTop(t);
+    SetWidth(w);
+    SetHeight(h);
+}
+
+double TvlmComponent::AbsLeft() const {
+    double v = left_;
+    for (const TvlmComponent* p = parent_; p; p = p->parent_) {
+        if (p->ClassName() == "TvlmDialogPage") break;
+        v += p->left_;
+    }
+    return v;
+}
+
+double TvlmComponent::AbsTop() const {
+    double v = top_;
+    for (const TvlmComponent* p = parent_; p; p = p->parent_) {
+        if (p->ClassName() == "TvlmDialogPage") break;
+        v += p->top_;
+    }
+    return v;
+}
+
+void TvlmComponent::SetFont(const TFont& f) {
+    font_.Assign(f);
+    parentFont_ = false;
+}
+
+void TvlmComponent::SetParentFont(bool v) {
+    if (v && parent_) SetFont(parent_->font_);
+    parentFont_ = v;
+}
+
+void TvlmComponent::FontChanged() {
+    parentFont_ = false;
+    for (auto& c : objects_)
+        if (c->parentFont_) c->SetParentFont(true);
+}
+
+void TvlmComponent::ArrangeChildren() {
+    ArrangeByAlign(width_, height_);
+}
+
+void TvlmComponent::ArrangeByAlign(double parentWidth, double parentHeight) {
+    // Children that are not bands, ordered by a text key: "0" + distance for Left <= 0,
+    // "1" + Left otherwise; of equal keys the later child comes first.
+    struct Item {
+        std::string key;
+        TvlmComponent* c;
+    };
+    std::vector<Item> order;
+    for (auto& up : objects_) {
+        TvlmComponent* c = up.get();
+        if (c->IsBand()) continue;
+        char buf[64];
+        double l = c->left_;
+        std::snprintf(buf, sizeof buf, "%c%9.2f", l > 0 ? '1' : '0', l > 0 ? l : -l);
+        std::string key(buf);
+        auto pos = std::lower_bound(order.begin(), order.end(), key,
+                                    [](const Item& a, const std::string& k) { return a.key < k; });
+        order.insert(pos, Item{key, c});
+    }
+    auto overlaps = [](TvlmComponent* a, TvlmComponent* b) {
+        double at = a->AbsTop(), bt = b->AbsTop();
+        return !(at >= bt + b->height_ || bt >= at + a->height_);
+    };
+    for (size_t i = 0; i < order.size(); ++i) {
+        TvlmComponent* c = order[i].c;
+        if (!c->IsView()) continue;
+        int32_t align = static_cast<TvlmView*>(c)->Align;
+        switch (align) {
+            case baCenter:
+                c->SetLeft((parentWidth - c->width_) / 2);
+                break;
+            case baBottom:
+                c->SetTop(parentHeight - c->height_);
+                break;
+            case baLeft:
+            case baRight:
+            case baWidth: {
+                if (align == baLeft || align == baWidth) {
+                    TvlmComponent* leftN = nullptr;
+                    for (size_t j = i; j-- > 0;) {
+                        TvlmComponent* o = order[j].c;
+                        if (overlaps(o, c) && o->AbsLeft() < c->AbsLeft()) {
+                            leftN = o;
+                            break;
+                        }
+                    }
+                    c->SetLeft(leftN ? leftN->left_ + leftN->width_ : 0);
+                }
+                if (align == baRight || align == baWidth) {
+                    TvlmComponent* rightN = nullptr;
+                    for (size_t j = i + 1; j < order.size(); ++j) {
+                        TvlmComponent* o = order[j].c;
+                        if (overlaps(o, c) && o->AbsLeft() + o->width_ > c->AbsLeft() + c->width_) {
+                            rightN = o;
+                            break;
+                        }
+                    }
+                    double edge = rightN ? rightN->left_ : parentWidth;
+                    if (align == baRight)
+                        c->SetLeft(edge - c->width_);
+                    else
+                        c->SetWidth(edge - c->left_);
+                }
+                break;
+            }
+            default:
+                break;
+        }
+    }
+}
+
+void TvlmComponent::Assign(const TvlmComponent& source) {
+    TvlmXMLSerializer s;
+    std::string text = s.PropertiesToText(const_cast<TvlmComponent&>(source), "");
+    s.ApplyText(text, *this);
+}
+
+void TvlmComponent::AssignWithChildren(const TvlmComponent& source) {
+    TvlmXMLDocument doc;
+    TvlmXMLSerializer s;
+    s.WriteRootComponent(const_cast<TvlmComponent&>(source), true, doc.Root());
+    std::string keepName = name_;
+    Clear();
+    s.ReadRootComponent(*this, doc.Root());
+    name_ = keepName;
+}
+
+// ---- differences ----
+
+namespace diff {
+
+bool FloatDiffers(double a, double b) {
+    return std::fabs(a - b) > 0.0001;
+}
+
+void Attr(std::string& out, std::string_view name, std::string_view rawValue) {
+    if (!out.empty()) out += ' ';
+    out.append(name);
+    out += "=\"";
+    out.append(rawValue);
+    out += '"';
+}
+void Float(std::string& out, std::string_view name, double v, double ref) {
+    if (FloatDiffers(v, ref)) Attr(out, name, plat::FloatToText(v));
+}
+void Int(std::string& out, std::string_view name, int64_t v, int64_t ref) {
+    if (v != ref) Attr(out, name, std::to_string(v));
+}
+void Bool(std::string& out, std::string_view name, bool v, bool ref) {
+    if (v != ref) Attr(out, name, v ? "1" : "0");
+}
+void Str(std::string& out, std::string_view name, const std::string& v, const std::string& ref) {
+    if (v != ref) Attr(out, name, EscapeXMLText(v));
+}
+
+}  // namespace diff
+
+void TvlmComponent::DiffCommon(std::string& out, const TvlmComponent* s) const {
+    static const TvlmComponent* none = nullptr;
+    (void)none;
+    bool alignedView = IsView() && static_cast<const TvlmView*>(this)->Align != baNone;
+    if (!alignedView) diff::Float(out, "l", left_, s ? s->left_ : 0);
+    if (IsBand())
+        diff::Attr(out, "t", plat::FloatToText(top_));
+    else
+        diff::Float(out, "t", top_, s ? s->top_ : 0);
+    bool autoWidth = false;
+    if (IsTextObject()) {
+        const TPropInfo* p = ClassInfo().FindProp("AutoWidth");
+        autoWidth = p && p->GetOrd(*this) != 0;
+    }
+    if (!autoWidth) diff::Float(out, "w", width_, s ? s->width_ : 0);
+    diff::Float(out, "h", height_, s ? s->height_ : 0);
+    diff::Bool(out, "Visible", visible_, s ? s->visible_ : true);
+    if (!parentFont_) {
+        TFont def;
+        const TFont& f = s ? s->font_ : def;
+        diff::Str(out, "Font.Name", font_.Name(), f.Name());
+        diff::Int(out, "Font.Size", font_.Size(), f.Size());
+        diff::Int(out, "Font.Color", font_.Color(), f.Color());
+        diff::Int(out, "Font.Style", font_.Style(), f.Style());
+        diff::Int(out, "Font.Charset", font_.Charset(), f.Charset());
+    }
+    diff::Bool(out, "ParentFont", parentFont_, s ? s->parentFont_ : true);
+    diff::Int(out, "Tag", Tag, s ? s->Tag : 0);
+}
+
+std::string TvlmComponent::Diff(const TvlmComponent* source) const {
+    std::string out;
+    DiffCommon(out, source);
+    return out;
+}
+
+std::string TvlmComponent::FullDescriptionDiff(const TvlmComponent* source) const {
+    TvlmXMLSerializer s;
+    std::string out = s.PropertiesToText(const_cast<TvlmComponent&>(*this), "");
+    if (!out.empty() && out[0] == ' ') out.erase(0, 1);
+    if (source) {
+        std::string d;
+        DiffCommon(d, source);
+        if (!out.empty()) out += ' ';
+        out += d;
+    }
+    return out;
+}
+
+// ---- TvlmReportComponent, TvlmView, TvlmStretcheable ----
+
+const TClassInfo& TvlmReportComponent::Class() {
+    static const TClassInfo cls("TvlmReportComponent", &TvlmComponent::Class(), nullptr,
+                                TvlmComponent::Class().Props());
+    return cls;
+}
+
+void TvlmReportComponent::Draw(plat::Canvas&, double, double, double, double) {}
+
+TvlmView::TvlmView() {
+    StoreFullDescription = true;
+}
+
+const TClassInfo& TvlmView::Class() {
+    static const TClassInfo cls("TvlmView", &TvlmReportComponent::Class(), nullptr, viewprops::Common(false));
+    return cls;
+}
+
+void TvlmView::DiffView(std::string& out, const TvlmComponent* source) const {
+    static const TvlmView defaults;
+    const TvlmView* s = source && source->IsView() ? static_cast<const TvlmView*>(source) : &defaults;
+    diff::Int(out, "BrushStyle", BrushStyle, s->BrushStyle);
+    diff::Int(out, "Align", Align, s->Align);
+    diff::Int(out, "Color", Color, s->Color);
+    diff::Int(out, "Frame.Color", Frame.Color, s->Frame.Color);
+    diff::Bool(out, "Frame.DropShadow", Frame.DropShadow, s->Frame.DropShadow);
+    diff::Int(out, "Frame.ShadowColor", Frame.ShadowColor, s->Frame.ShadowColor);
+    diff::Float(out, "Frame.ShadowWidth", Frame.ShadowWidth, s->Frame.ShadowWidth);
+    diff::Int(out, "Frame.Style", Frame.Style, s->Frame.Style);
+    diff::Int(out, "Frame.Typ", Frame.Typ, s->Frame.Typ);
+    diff::Float(out, "Frame.Width", Frame.Width, s->Frame.Width);
+    diff::Int(out, "Cursor", Cursor, s->Cursor);
+    diff::Bool(out, "Printable", Printable, s->Printable);
+    diff::Str(out, "TagStr", TagStr, s->TagStr);
+    diff::Str(out, "URL", URL, s->URL);
+}
+
+std::string TvlmView::Diff(const TvlmComponent* source) const {
+    std::string out;
+    DiffCommon(out, source);
+    DiffView(out, source);
+    return out;
+}
+
+const TClassInfo& TvlmStretcheable::Class() {
+    static const TClassInfo cls("TvlmStretcheable", &TvlmView::Class(), nullptr, viewprops::Common(true));
+    return cls;
+}
+
+// ---- common property definitions ----
+
+namespace viewprops {
+
+using namespace props;
+
+TPropInfo Name() {
+    return NotStored(Str(
+        "Name", [](const TPersistent& p) { return As<TvlmComponent>(p).Name(); },
+        [](TPersistent& p, const std::string& v) { As<TvlmComponent>(p).SetName(v); }));
+}
+TPropInfo Tag() {
+    return IntField("Tag", 0, &TvlmComponent::Tag);
+}
+TPropInfo Left() {
+    return Float(
+        "Left", [](const TPersistent& p) { return As<TvlmComponent>(p).Left(); },
+        [](TPersistent& p, double v) { As<TvlmComponent>(p).SetLeft(v); });
+}
+TPropInfo Top() {
+    return Float(
+        "Top", [](const TPersistent& p) { return As<TvlmComponent>(p).Top(); },
+        [](TPersistent& p, double v) { As<TvlmComponent>(p).SetTop(v); });
+}
+TPropInfo Width() {
+    return Float(
+        "Width", [](const TPersistent& p) { return As<TvlmComponent>(p).Width(); },
+        [](TPersistent& p, double v) { As<TvlmComponent>(p).SetWidth(v); });
+}
+TPropInfo Height() {
+    return Float(
+        "Height", [](const TPersistent& p) { return As<TvlmComponent>(p).Height(); },
+        [](TPersistent& p, double v) { As<TvlmComponent>(p).SetHeight(v); });
+}
+TPropInfo Visible() {
+    return Bool(
+        "Visible", true, [](const TPersistent& p) { return As<TvlmComponent>(p).Visible(); },
+        [](TPersistent& p, bool v) { As<TvlmComponent>(p).SetVisible(v); });
+}
+TPropInfo Restrictions() {
+    return SetField("Restrictions", RestrictionEnum, &TvlmComponent::Restrictions);
+}
+TPropInfo Font() {
+    return StoredWhen(
+        Object("Font", [](TPersistent& p) -> TPersistent* { return &As<TvlmComponent>(p).Font(); }),
+        [](const TPersistent& p) { return !As<TvlmComponent>(p).ParentFont(); });
+}
+TPropInfo ParentFont() {
+    return Bool(
+        "ParentFont", true, [](const TPersistent& p) { return As<TvlmComponent>(p).ParentFont(); },
+        [](TPersistent& p, bool v) { As<TvlmComponent>(p).SetParentFont(v); });
+}
+TPropInfo Frame() {
+    return Object("Frame", [](TPersistent& p) -> TPersistent* { return &As<TvlmView>(p).Frame; });
+}
+TPropInfo Color(int32_t def) {
+    return IntField("Color", def, &TvlmView::Color);
+}
+TPropInfo BrushStyle() {
+    return EnumField("BrushStyle", BrushStyleEnum, bsSolid, &TvlmView::BrushStyle);
+}
+TPropInfo DataField() {
+    return StrField("DataField", &TvlmView::DataField);
+}
+TPropInfo DataSet() {
+    // Data sets belong to report building; a reference never resolves in prepared pages.
+    return Ref(
+        "DataSet", [](const TPersistent&) -> TvlmComponent* { return nullptr; },
+        [](TPersistent&, TvlmComponent*) {});
+}
+TPropInfo DataSetName() {
+    return StrField("DataSetName", &TvlmView::DataSetName);
+}
+
+std::vector<TPropInfo> Common(bool stretcheable) {
+    std::vector<TPropInfo> v{
+        Name(),
+        Tag(),
+        EnumField("Align", AlignEnum, baNone, &TvlmView::Align),
+        IntField("Cursor", 0, &TvlmView::Cursor),
+        BoolField("Printable", true, &TvlmView::Printable),
+        EnumField("ShiftMode", ShiftModeEnum, smAlways, &TvlmView::ShiftMode),
+        StrField("TagStr", &TvlmView::TagStr),
+        StrField("URL", &TvlmView::URL),
+        Left(),
+        Top(),
+        Width(),
+        Height(),
+        IntField("GroupIndex", NoDefault, &TvlmComponent::GroupIndex),
+        Restrictions(),
+        Visible(),
+        StrField("OnAfterData", &TvlmComponent::OnAfterData),
+        StrField("OnAfterPrint", &TvlmComponent::OnAfterPrint),
+        StrField("OnBeforePrint", &TvlmComponent::OnBeforePrint),
+        StrField("OnPreviewClick", &TvlmComponent::OnPreviewClick),
+    };
+    if (stretcheable)
+        v.push_back(EnumField("StretchMode", StretchModeEnum, smDontStretch, &TvlmStretcheable::StretchMode));
+    return v;
+}
+
+std::vector<TPropInfo> Concat(std::vector<TPropInfo> a, std::vector<TPropInfo> b) {
+    for (auto& p : b) a.push_back(std::move(p));
+    return a;
+}
+
+}  // namespace viewprops

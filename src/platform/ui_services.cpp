@@ -1,0 +1,33 @@
+#include "platform/ui_services.h"
+
+#include <cstdio>
+
+#include "platform/codepage.h"
+
+namespace plat {
+
+namespace {
+std::unique_ptr<UiServiceProvider>& Installed() {
+    static std::unique_ptr<UiServiceProvider> provider = std::make_unique<UiServiceProvider>();
+    return provider;
+}
+}  // namespace
+
+bool UiServiceProvider::ShowMessage(const std::string& caption, const std::string& text, MessageKind kind) {
+    // Headless: the message goes to standard error, and questions are answered "OK".
+    std::string t = AnsiToUtf8(text);
+    for (size_t p; (p = t.find("\r\n")) != std::string::npos;) t.replace(p, 2, "\n");
+    std::fprintf(stderr, "%s: %s\n", AnsiToUtf8(caption).c_str(), t.c_str());
+    (void)kind;
+    return true;
+}
+
+UiServiceProvider& UiServices() {
+    return *Installed();
+}
+
+void InstallUiServices(std::unique_ptr<UiServiceProvider> provider) {
+    Installed() = provider ? std::move(provider) : std::make_unique<UiServiceProvider>();
+}
+
+}  // namespace plat

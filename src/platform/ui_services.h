@@ -1,0 +1,27 @@
+// User-interface services the core calls: message boxes, progress, pending events. The GUI
+// installs its own implementation at start-up; the command line and the tests use the
+// headless default.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace plat {
+
+enum class MessageKind { Information, Warning, Error, Confirmation };
+
+class UiServiceProvider {
+  public:
+    virtual ~UiServiceProvider() = default;
+    // Caption and text in the ANSI code page. Returns true for OK/Yes.
+    virtual bool ShowMessage(const std::string& caption, const std::string& text, MessageKind kind);
+    // Lets the GUI repaint during long work; a no-op headless.
+    virtual void ProcessPendingEvents() {}
+};
+
+// The installed provider (the headless default until one is installed).
+UiServiceProvider& UiServices();
+// Installs a provider; null restores the headless default.
+void InstallUiServices(std::unique_ptr<UiServiceProvider> provider);
+
+}  // namespace plat

@@ -1,0 +1,158 @@
+// The prepared-report container: the pages of a .VL3 file held as an XML document in the
+// file's own shape, the source pages as objects, the dictionary of aliases, the outline and
+// the anchors; loading, saving, building page objects and the report-building operations.
+#pragma once
+
+#include <functional>
+#include <list>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "objects/component.h"
+#include "storage/xml_document.h"
+
+class TvlmReport;
+class TvlmReportPage;
+class TvlmPreviewPages;
+
+// Aliases of source objects: Names (sorted, case-insensitive, first wins) -> index into
+// SourceNames, each with its source object.
+class TvlmDictionary {
+  public:
+    void Add(const std::string& alias, const std::string& sourceName, TvlmComponent* obj);
+    std::string AddUnique(const std::string& prefix, const std::string& sourceName, TvlmComponent* obj);
+    std::string CreateUniqueName(const std::string& prefix) const;
+    TvlmComponent* GetObject(std::string_view alias) const;
+    std::string GetSourceName(std::string_view alias) const;
+    void Clear();
+    // Aliases in sorted order, with their source names.
+    std::vector<std::pair<std::string, std::string>> Entries() const;
+    int Count() const { return static_cast<int>(names_.size()); }
+
+  private:
+    const std::pair<std::string, size_t>* Lookup(std::string_view alias) const;
+    std::vector<std::pair<std::string, size_t>> names_;  // sorted by upper-cased alias
+    std::vector<std::pair<std::string, TvlmComponent*>> sourceNames_;
+};
+
+// Bookmark tree over the document's "outline" element.
+class TvlmOutline {
+  public:
+    explicit TvlmOutline(TvlmPreviewPages& pages) : pages_(pages) {}
+    int Count();
+    void AddItem(const std::string& text, int top);
+    void LevelDown(int index);
+    void LevelRoot();
+    void LevelUp();
+    // Text (unescaped) and, when present, page and top of child index.
+    void GetItem(int index, std::string& text, int& page, int& top);
+    void ShiftItems(TvlmXMLItem* from, int newTop);
+    TvlmXMLItem* GetCurPosition();
+    TvlmXMLItem* CurItem() { return curItem_; }
+    void Reset() { curItem_ = nullptr; }
+
+  private:
+    TvlmXMLItem* Root();
+    TvlmPreviewPages& pages_;
+    TvlmXMLItem* curItem_ = nullptr;
+};
+
+class TvlmPreviewPages {
+  public:
+    explicit TvlmPreviewPages(TvlmReport* report);
+    ~TvlmPreviewPages();
+    TvlmPreviewPages(const TvlmPreviewPages&) = delete;
+    TvlmPreviewPages& operator=(const TvlmPreviewPages&) = delete;
+
+    // ---- what preview, printing and exports use ----
+    int Count();
+    // The page object of a 0-based index, built or cached (at most 50 kept). Owned by the
+    // cache. Throws when the page cannot be built.
+    TvlmReportPage* GetPage(int index);
+    // Rounded width and height in pixels; (0, 0) without pages.
+    std::pair<int, int> PageSize(int index);
+
+    void Clear();
+    void ClearCache();
+
+    // ---- files ----
+    // Loads; a missing file raises only with exceptionIfNotFound. Returns whether it existed.
+    bool LoadFromFile(const std::string& fileName, bool exceptionIfNotFound);
+    void LoadFromStream(plat::Stream& stream, bool allowPartialLoading);
+    // Writes to a temporary file next to fileName and renames it over the target, so a
+    // failed save leaves the old file as it was.
+    void SaveToFile(const std::string& fileName);
+    void SaveToStream(plat::Stream& stream);
+
+    // ---- page editing ----
+    void AddEmptyPage(int index);
+    void DeletePage(int index);
+    void ModifyPage(int index, TvlmReportPage& page);
+
+    // ---- anchors ----
+    TvlmXMLItem* FindAnchor(std::string_view text);
+    int GetAnchorPage(std::string_view text);
+    void AddAnchor(const std::string& text);
+
+    // ---- report-building operations ----
+    void Initialize();
+    void AddSourcePage(TvlmReportPage& page);
+    void AddToSourcePage(TvlmComponent& obj);
+    void AddPage(TvlmReportPage& page);
+    void AddObject(TvlmComponent& obj);
+    void BeginPass();
+    void ClearFirstPassPages();
+    int CutObjects(int position);
+    void PasteObjects(double x, double y);
+    bool BandExists(TvlmComponent& band);
+    int GetCurPosition();
+    double GetLastY();
+    void Finish();
+
+    // ---- state ----
+    bool StopRequested = false;
+    int AddPageAction = 0;  // 0 overwrite, 1 add
+    int CurPage = -1;
+    int CurPreviewPage = 0;
+    // The engine's vertical position (anchors take it); set by the builder.
+    double EngineCurY = 0;
+    // Whether the pages are being prepared (the cache is bypassed then).
+    bool EnginePreparing = false;
+    // Whether this build pass is the first of a two-pass report.
+    bool FirstPassOfTwo = false;
+    std::string HintText;
+    TvlmReport* Report() const { return report_; }
+    TvlmOutline& Outline() { return outline_; }
+    TvlmDictionary& Dictionary() { return dictionary_; }
+    TvlmXMLDocument& Document() { return document_; }
+    TvlmXMLItem* PagesElement();
+    const std::vector<std::unique_ptr<TvlmReportPage>>& SourcePages() const { return sourcePages_; }
+
+    std::function<void()> StartedEvent, FinishedEvent;
+    std::function<void(int)> PageAddedEvent, PageProgressEvent;
+
+  private:
+    std::unique_ptr<TvlmReportPage> BuildPage(TvlmXMLItem* element);
+    void ReadDocument(plat::Stream& stream, bool allowPartialLoading);
+    void RebuildSourcePages();
+    void RebuildDictionary();
+    void WriteSections();
+    TvlmReportPage* SourcePageOf(int index);
+    TvlmXMLItem* CurrentPageElement();
+    void AddObjectElement(TvlmComponent& obj, TvlmXMLItem* parent);
+    static bool SameTextAnchors(std::string_view name);
+
+    TvlmReport* report_;  // not owned
+    TvlmOutline outline_;
+    TvlmDictionary dictionary_;
+    TvlmXMLDocument document_;
+    std::vector<std::unique_ptr<TvlmReportPage>> sourcePages_;
+    // Most recently used first.
+    std::list<std::pair<int, std::unique_ptr<TvlmReportPage>>> cache_;
+    int passPage_ = -1;
+    int passCount_ = 0;
+    size_t memoryCounter_ = 0;
+};
