@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cerrno>
-#include <cwctype>
 #include <mutex>
 
 #include "platform/errors.h"
@@ -116,6 +115,43 @@ std::string U32ToBytes(std::u32string_view s) {
     return b;
 }
 
+// Letter case of the characters single-byte code pages hold (Latin-1, Latin Extended-A,
+// Greek, Cyrillic); the C library's wide-character functions know only ASCII in the "C"
+// locale the program runs in.
+char32_t UnicodeUpper(char32_t c) {
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 0x20;
+    if (c == 0xFF) return 0x178;
+    if (c >= 0x100 && c <= 0x17F) {
+        bool oddUpperRange = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+        if (c == 0x131 || c == 0x138 || c == 0x149 || c == 0x17F) return c;
+        if (oddUpperRange) return (c % 2 == 0) ? c - 1 : c;
+        return (c % 2 == 1) ? c - 1 : c;
+    }
+    if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) return c - 0x20;
+    if (c >= 0x430 && c <= 0x44F) return c - 0x20;
+    if (c >= 0x450 && c <= 0x45F) return c - 0x50;
+    if (c >= 0x490 && c <= 0x4BF && c % 2 == 1) return c - 1;
+    if (c >= U'a' && c <= U'z') return c - 32;
+    return c;
+}
+
+char32_t UnicodeLower(char32_t c) {
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;
+    if (c == 0x178) return 0xFF;
+    if (c >= 0x100 && c <= 0x17F) {
+        bool oddUpperRange = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+        if (c == 0x130 || c == 0x138 || c == 0x149 || c == 0x17F) return c;
+        if (oddUpperRange) return (c % 2 == 1) ? c + 1 : c;
+        return (c % 2 == 0) ? c + 1 : c;
+    }
+    if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return c + 0x20;
+    if (c >= 0x410 && c <= 0x42F) return c + 0x20;
+    if (c >= 0x400 && c <= 0x40F) return c + 0x50;
+    if (c >= 0x490 && c <= 0x4BF && c % 2 == 0) return c + 1;
+    if (c >= U'A' && c <= U'Z') return c + 32;
+    return c;
+}
+
 void BuildTables(int cp) {
     CaseTables t;
     for (int i = 0; i < 256; ++i) t.upper[i] = t.lower[i] = static_cast<unsigned char>(i);
@@ -142,8 +178,8 @@ void BuildTables(int cp) {
                     std::string back = enc.Run(U32Bytes(m), std::string(1, '\0'), 4);
                     if (back.size() == 1 && back[0] != '\0') table[i] = static_cast<unsigned char>(back[0]);
                 };
-                map(static_cast<char32_t>(std::towupper(static_cast<wint_t>(u[0]))), t.upper);
-                map(static_cast<char32_t>(std::towlower(static_cast<wint_t>(u[0]))), t.lower);
+                map(UnicodeUpper(u[0]), t.upper);
+                map(UnicodeLower(u[0]), t.lower);
             }
         }
     }

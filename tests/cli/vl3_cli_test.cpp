@@ -1,0 +1,95 @@
+// The command-line contract: output, exit status 1 for errors, 2 for usage errors.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/stream.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+    int status;
+    std::string out;
+};
+
+Result RunVl3(const std::string& args) {
+    std::string cmd = std::string(VL3_CLI) + " " + args + " 2>&1";
+    Result r{0, {}};
+    FILE* p = popen(cmd.c_str(), "r");
+    std::array<char, 4096> buf;
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+    int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+class CliTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("vl3-cli-" + std::to_string(getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::string Path(const std::string& name) { return (dir_ / name).string(); }
+    fs::path dir_;
+};
+
+const std::string kFixture = std::string(VL3_TEST_DATA) + "/small_report.xml";
+
+}  // namespace
+
+TEST_F(CliTest, InfoPrintsPagesSizesOutlineAndAnchors) {
+    Result r = RunVl3("info " + kFixture);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("\"pages\": 3"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"sizes\": [[794, 1123], [794, 1123], [1123, 794]]"), std::string::npos);
+    EXPECT_NE(r.out.find("{\"text\": \"Sub\", \"pageIndex\": 1, \"top\": 5}"), std::string::npos);
+    EXPECT_NE(r.out.find("{\"text\": \"A1\", \"pageIndex\": 2, \"top\": 4}"), std::string::npos);
+}
+
+TEST_F(CliTest, SaveWritesACompressedFileThatLoadsAgain) {
+    Result r = RunVl3("save " + kFixture + " " + Path("out.vl3"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::string bytes = plat::ReadWholeFile(Path("out.vl3"));
+    ASSERT_GT(bytes.size(), 20u);
+    EXPECT_EQ(bytes.substr(0, 4), "\x1f\x8b\x08\x08");
+    EXPECT_EQ(RunVl3("info " + Path("out.vl3")).status, 0);
+    EXPECT_EQ(std::system(("gzip -dc < " + Path("out.vl3") + " > /dev/null").c_str()), 0);
+}
+
+TEST_F(CliTest, ErrorsAndUsage) {
+    Result missing = RunVl3("info " + Path("nothing.vl3"));
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.out.find("nothing.vl3"), std::string::npos);
+
+    // A gzip file from a standard tool has a time stamp where the checksum belongs.
+    plat::WriteWholeFile(Path("plain.xml"), plat::ReadWholeFile(kFixture));
+    ASSERT_EQ(std::system(("gzip -c " + Path("plain.xml") + " > " + Path("foreign.vl3")).c_str()), 0);
+    Result foreign = RunVl3("info " + Path("foreign.vl3"));
+    EXPECT_EQ(foreign.status, 1);
+    EXPECT_NE(foreign.out.find("Stream decompress error"), std::string::npos) << foreign.out;
+
+    plat::WriteWholeFile(Path("bad.vl3"), "<?xml version=\"1.0\"?><preparedreport><a></b></preparedreport>");
+    Result bad = RunVl3("info " + Path("bad.vl3"));
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.out.find("Invalid file format"), std::string::npos) << bad.out;
+
+    EXPECT_EQ(RunVl3("").status, 2);
+    EXPECT_EQ(RunVl3("frobnicate x").status, 2);
+    EXPECT_EQ(RunVl3("save only-one").status, 2);
+}
+
+TEST_F(CliTest, FailedSaveKeepsTheOldFile) {
+    plat::WriteWholeFile(Path("keep.vl3"), "precious");
+    // The source does not load: nothing may touch the target.
+    EXPECT_EQ(RunVl3("save " + Path("none.vl3") + " " + Path("keep.vl3")).status, 1);
+    EXPECT_EQ(plat::ReadWholeFile(Path("keep.vl3")), "precious");
+}
