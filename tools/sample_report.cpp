@@ -49,6 +49,13 @@ std::string AmountText(long long cents) {
 
 namespace {
 
+// Link to a page number. (Built by appending: GCC 12 warns falsely about "@" + string.)
+std::string PageLink(int pageNumber) {
+    std::string link = "@";
+    link += std::to_string(pageNumber);
+    return link;
+}
+
 std::string SectionTitle(int k) {
     const Texts& x = T();
     return x.sectionPrefix + " " + std::to_string(k) + " " + x.section + " Section " + std::to_string(k);
@@ -130,7 +137,7 @@ void SampleReport::Impl::BuildCover() {
         c.tocEntry->URL = totalRow ? "#total" : "#section" + std::to_string(k);
         int target = totalRow ? PageCount() - 1 : SectionPage(k) + 1;
         c.tocPage->Memo.SetText(std::to_string(target));
-        c.tocPage->URL = "@" + std::to_string(target);
+        c.tocPage->URL = PageLink(target);
         c.tocEntry->Font().SetStyle(totalRow ? fsBold : 0);
         p.AddObject(*c.toc);
         y += c.toc->Height();
@@ -220,7 +227,7 @@ void SampleReport::Impl::BuildRow(int d, int r, double& y, long long& pageSum) {
     t.itemNo->Memo.SetText(subtotal ? "" : std::to_string(g));
     // The first row links to the next page.
     bool hasNext = d + 2 < PageCount();
-    t.itemNo->URL = r == 0 && hasNext ? "@" + std::to_string(d + 3) : "";
+    t.itemNo->URL = r == 0 && hasNext ? PageLink(d + 3) : "";
 
     long long cents = subtotal ? pageSum : Amount(g);
     t.itemName->SetHeight(h);
