@@ -15,8 +15,9 @@ std::unique_ptr<UiServiceProvider>& Installed() {
 
 bool UiServiceProvider::ShowMessage(const std::string& caption, const std::string& text, MessageKind kind) {
     // Headless: the message goes to standard error, and questions are answered "OK".
-    std::string t = AnsiToUtf8(text);
-    for (size_t p; (p = t.find("\r\n")) != std::string::npos;) t.replace(p, 2, "\n");
+    std::string t;
+    for (char c : AnsiToUtf8(text))
+        if (c != '\r') t += c;
     std::fprintf(stderr, "%s: %s\n", AnsiToUtf8(caption).c_str(), t.c_str());
     (void)kind;
     return true;
