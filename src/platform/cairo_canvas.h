@@ -14,8 +14,10 @@ namespace plat {
 
 class CairoCanvas : public Canvas {
   public:
-    // Draws on an existing cairo context (the caller keeps the surface alive). dpi values
-    // are what PixelsPerInch reports; device units are the context's user units.
+    // Draws on an existing cairo context, keeping a reference to it. dpi values are what
+    // PixelsPerInch reports; device units are the context's user units. Each drawing call
+    // leaves the context's state as it found it; states SaveState left open are restored
+    // when the canvas goes.
     CairoCanvas(cairo_t* cr, int32_t dpiX, int32_t dpiY, bool antialiasText, bool printer);
     ~CairoCanvas() override;
 
@@ -54,6 +56,7 @@ class CairoCanvas : public Canvas {
     bool antialiasText_;
     bool printer_;
     Point current_{};
+    int64_t stylePos_ = 0;  // where the style pattern of a styled pen stands along LineTo chains
     int saveDepth_ = 0;
 };
 
