@@ -1,3 +1,5 @@
+// The element tree of the dialect, its writer and the document that holds both.
+
 #include "storage/xml_document.h"
 
 #include <algorithm>
@@ -10,40 +12,12 @@
 
 namespace {
 
-const char kInvalidFormat[] = "Invalid file format";
 const char kHeader[] = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
-const char kUnloadMarker[] = "ld=\"0\"";
-constexpr size_t kUnloadMarkerLength = sizeof(kUnloadMarker) - 1;
-
-// Reads start small, since fetching one unloaded element reads a few kilobytes, and grow
-// to large blocks that keep the per-byte cost of loading near that of a memchr.
-constexpr size_t kFirstReadBlock = 4096;
-constexpr size_t kReadBlock = 64 * 1024;
+const char kUnloadMarker[] = "ld=\"0\"";  // the reader recognises the same text
 constexpr size_t kFlushThreshold = 64 * 1024;
-
-[[noreturn]] void ThrowInvalidFormat() {
-    throw plat::FormatError(kInvalidFormat);
-}
 
 [[noreturn]] void ThrowIndex(int index) {
     throw plat::ListIndexError(plat::ListIndexMessage(index));
-}
-
-bool IsEndTagName(std::string_view name) {
-    return name.empty() || name.front() == '/';
-}
-
-// "<a/>" and "<a b="1"/>": drops the slash and reports that no children follow.
-bool ClosedInTag(std::string& name, std::string& text) {
-    if (!name.empty() && name.back() == '/') {
-        name.pop_back();
-        return true;
-    }
-    if (!text.empty() && text.back() == '/') {
-        text.pop_back();
-        return true;
-    }
-    return false;
 }
 
 // Position of the attribute's name in text and of its value, or npos. The name must follow
@@ -175,6 +149,7 @@ void TvlmXMLItem::Detach() {
     auto& list = *parent->items_;
     for (auto it = list.begin(); it != list.end(); ++it) {
         if (it->get() == this) {
+            parent->ListChanging();
             it->release();
             list.erase(it);
             return;
@@ -190,6 +165,8 @@ TvlmXMLItem* TvlmXMLItem::Append(std::unique_ptr<TvlmXMLItem> item) {
 }
 
 TvlmXMLItem* TvlmXMLItem::Add() {
+    if (deferred_) LoadKept();
+    ListChanging();
     return Append(std::make_unique<TvlmXMLItem>());
 }
 
@@ -197,6 +174,8 @@ void TvlmXMLItem::AddItem(TvlmXMLItem* item) {
     if (!item) return;
     for (const TvlmXMLItem* p = this; p; p = p->parent_)
         if (p == item) throw plat::Error("Cannot move an XML element into itself");
+    if (deferred_) LoadKept();
+    ListChanging();
     std::unique_ptr<TvlmXMLItem> owned;
     if (item->parent_)
         owned = item->parent_->Extract(item->parent_->IndexOf(item));
@@ -213,6 +192,7 @@ TvlmXMLItem* TvlmXMLItem::AddItem(std::unique_ptr<TvlmXMLItem> item) {
 
 void TvlmXMLItem::InsertItem(int index, TvlmXMLItem* item) {
     if (!item) return;
+    if (deferred_) LoadKept();
     int newCount = Count() + (item->parent_ == this ? 0 : 1);
     if (index < 0 || index >= newCount) ThrowIndex(index);
     AddItem(item);
@@ -239,6 +219,7 @@ int TvlmXMLItem::Find(std::string_view name) const {
 }
 
 TvlmXMLItem* TvlmXMLItem::FindItem(std::string_view name) {
+    if (deferred_) LoadKept();
     int i = Find(name);
     if (i >= 0) return (*items_)[static_cast<size_t>(i)].get();
     TvlmXMLItem* item = Add();
@@ -254,6 +235,11 @@ int TvlmXMLItem::IndexOf(const TvlmXMLItem* item) const {
 
 void TvlmXMLItem::Clear() {
     DestroyChildren();
+    kept_.reset();
+    if (deferred_) {
+        deferred_ = false;
+        Loaded = true;
+    }
     if (Unloadable) Loaded = false;
 }
 
@@ -263,6 +249,7 @@ void TvlmXMLItem::Delete(int index) {
 
 std::unique_ptr<TvlmXMLItem> TvlmXMLItem::Extract(int index) {
     if (index < 0 || index >= Count()) ThrowIndex(index);
+    ListChanging();
     auto it = items_->begin() + index;
     std::unique_ptr<TvlmXMLItem> item = std::move(*it);
     items_->erase(it);
@@ -298,207 +285,6 @@ void TvlmXMLItem::SetProp(std::string_view name, std::string_view value) {
     text_.insert(insertAt, piece);
 }
 
-void TvlmXMLItem::ReadStoredChildren(plat::Stream& stream) {
-    DestroyChildren();
-    // The stored start tag is older than the element's own name and attributes, which the
-    // caller may have changed while the children were away.
-    std::string name = std::move(name_);
-    std::string text = std::move(text_);
-    try {
-        TvlmXMLReader reader(stream);
-        reader.SetPosition(Offset);
-        reader.ReadItem(this, true);
-    } catch (...) {
-        DestroyChildren();  // half a subtree is no better than none: it stays unloaded
-        name_ = std::move(name);
-        text_ = std::move(text);
-        throw;
-    }
-    name_ = std::move(name);
-    text_ = std::move(text);
-}
-
-// ---------------------------------------------------------------------------------------
-// TvlmXMLReader
-
-TvlmXMLReader::TvlmXMLReader(plat::Stream& stream)
-    : stream_(stream),
-      buffer_(new char[kReadBlock]),
-      block_(kFirstReadBlock),
-      bufBase_(stream.Position()),
-      size_(stream.Size()) {}
-
-TvlmXMLReader::~TvlmXMLReader() {
-    try {
-        stream_.Seek(Position());
-    } catch (...) {
-        // A destructor must not throw; the stream is left where it is.
-    }
-}
-
-void TvlmXMLReader::SetPosition(uint64_t position) {
-    stream_.Seek(position);
-    bufBase_ = position;
-    bufPos_ = bufFill_ = 0;
-    block_ = kFirstReadBlock;
-}
-
-bool TvlmXMLReader::Fill() {
-    bufBase_ += bufFill_;
-    bufPos_ = bufFill_ = 0;
-    if (bufBase_ >= size_) return false;
-    uint64_t left = size_ - bufBase_;
-    size_t want = left < block_ ? static_cast<size_t>(left) : block_;
-    block_ = std::min(block_ * 2, kReadBlock);
-    bufFill_ = stream_.Read(buffer_.get(), want);
-    return bufFill_ > 0;
-}
-
-void TvlmXMLReader::SkipComment() {
-    // The dashes of the opening "<!--" do not count: "<!-->" is not a whole comment.
-    int dashes = 0;
-    for (;;) {
-        if (bufPos_ == bufFill_ && !Fill()) ThrowInvalidFormat();
-        const char* p = buffer_.get() + bufPos_;
-        const char* end = buffer_.get() + bufFill_;
-        while (p < end) {
-            char c = *p++;
-            if (c == '>' && dashes >= 2) {
-                bufPos_ = static_cast<size_t>(p - buffer_.get());
-                return;
-            }
-            dashes = c == '-' ? std::min(dashes + 1, 2) : 0;
-        }
-        bufPos_ = bufFill_;
-    }
-}
-
-std::string_view TvlmXMLReader::ReadTag() {
-    for (;;) {
-        // Outside a tag: text content, line breaks, indentation and byte-order marks.
-        for (;;) {
-            if (bufPos_ == bufFill_ && !Fill()) return {};
-            const char* p = buffer_.get() + bufPos_;
-            const void* lt = std::memchr(p, '<', bufFill_ - bufPos_);
-            if (lt) {
-                bufPos_ = static_cast<size_t>(static_cast<const char*>(lt) - buffer_.get()) + 1;
-                break;
-            }
-            bufPos_ = bufFill_;
-        }
-        tag_.clear();
-        bool comment = false;
-        while (!comment) {
-            if (bufPos_ == bufFill_ && !Fill()) ThrowInvalidFormat();
-            const char* base = buffer_.get();
-            const char* p = base + bufPos_;
-            const char* end = base + bufFill_;
-            const char* gt = static_cast<const char*>(std::memchr(p, '>', static_cast<size_t>(end - p)));
-            const char* limit = gt ? gt : end;
-            size_t have = tag_.size();
-            size_t chunk = static_cast<size_t>(limit - p);
-            // A comment is recognised on its third byte, before anything after it matters.
-            if (have < 3 && have + chunk >= 3) {
-                char first[3];
-                for (size_t k = 0; k < 3; ++k) first[k] = k < have ? tag_[k] : p[k - have];
-                if (std::memcmp(first, "!--", 3) == 0) {
-                    bufPos_ += 3 - have;
-                    SkipComment();
-                    comment = true;
-                    continue;
-                }
-            }
-            const void* lt = std::memchr(p, '<', chunk);
-            if (lt) {
-                bufPos_ = static_cast<size_t>(static_cast<const char*>(lt) - base) + 1;
-                ThrowInvalidFormat();
-            }
-            if (gt) {
-                bufPos_ = static_cast<size_t>(gt - base) + 1;
-                std::string_view content;
-                if (tag_.empty()) {
-                    content = std::string_view(p, chunk);
-                } else {
-                    tag_.append(p, chunk);
-                    content = tag_;
-                }
-                if (!content.empty() && content.back() == ' ') content.remove_suffix(1);
-                return content;
-            }
-            tag_.append(p, chunk);
-            bufPos_ = bufFill_;
-        }
-    }
-}
-
-void TvlmXMLReader::ReadHeader() {
-    std::string_view tag = ReadTag();
-    if (tag.substr(0, tag.find(' ')).substr(0, 4) != "?xml") ThrowInvalidFormat();
-}
-
-namespace {
-
-void AssignTag(std::string_view tag, std::string& name, std::string& text) {
-    size_t blank = tag.find(' ');
-    if (blank == std::string_view::npos) {
-        name.assign(tag);
-        text.clear();
-    } else {
-        name.assign(tag.substr(0, blank));
-        text.assign(tag.substr(blank + 1));
-    }
-}
-
-}  // namespace
-
-bool TvlmXMLReader::ReadItem(TvlmXMLItem* item, bool loadAll) {
-    // One entry per element whose children are being read, with the position its start
-    // tag was read from (where a partially loaded element goes back to).
-    struct Open {
-        TvlmXMLItem* item;
-        uint64_t start;
-    };
-    uint64_t start = Position();
-    AssignTag(ReadTag(), item->name_, item->text_);
-    if (IsEndTagName(item->name_)) return true;
-    if (ClosedInTag(item->name_, item->text_)) return false;
-
-    std::vector<Open> open;
-    open.push_back({item, start});
-    while (!open.empty()) {
-        uint64_t tagStart = Position();
-        std::string_view tag = ReadTag();
-        std::string_view name = tag.substr(0, tag.find(' '));
-        if (IsEndTagName(name)) {
-            // An end tag must match; the end of input closes every open element.
-            TvlmXMLItem* done = open.back().item;
-            if (!name.empty() && !plat::AnsiSameText(name.substr(1), done->name_)) ThrowInvalidFormat();
-            std::string& text = done->text_;
-            // Cheap test first: lower-casing cannot create or remove these four bytes.
-            if (text.find("=\"0\"") != std::string::npos) {
-                size_t at = plat::AnsiLowerCase(text).find(kUnloadMarker);
-                if (at != std::string::npos) {
-                    text.erase(at, kUnloadMarkerLength);
-                    if (!loadAll) {
-                        done->DestroyChildren();
-                        done->Offset = open.back().start;
-                        done->Unloadable = true;
-                        done->Loaded = false;
-                        done->stored_ = true;
-                    }
-                }
-            }
-            open.pop_back();
-            continue;
-        }
-        auto child = std::make_unique<TvlmXMLItem>();
-        AssignTag(tag, child->name_, child->text_);
-        TvlmXMLItem* added = open.back().item->Append(std::move(child));
-        if (!ClosedInTag(added->name_, added->text_)) open.push_back({added, tagStart});
-    }
-    return false;
-}
-
 // ---------------------------------------------------------------------------------------
 // TvlmXMLWriter
 
@@ -523,24 +309,41 @@ void TvlmXMLWriter::WriteHeader() {
     EndPiece();
 }
 
-bool TvlmXMLWriter::OpenItem(TvlmXMLItem* item, int level) {
-    bool readBack = false;
-    if (tempStream_ && item->Unloadable && !item->Loaded && item->stored_) {
+TvlmXMLWriter::Fetched TvlmXMLWriter::OpenItem(TvlmXMLItem* item, int level) {
+    Fetched fetched = Fetched::None;
+    if (item->deferred_) {
+        // Built from the kept bytes as a complete load would have built them, so that the
+        // output is the same byte for byte; the element stays Deferred.
+        item->BuildKeptChildren();
+        fetched = Fetched::Kept;
+    } else if (tempStream_ && item->Unloadable && !item->Loaded && item->stored_) {
         item->ReadStoredChildren(*tempStream_);
-        readBack = true;
+        fetched = Fetched::Stored;
     }
-    if (autoIndent_ && level > 0) buffer_.append(static_cast<size_t>(level), ' ');
-    buffer_ += '<';
-    buffer_ += item->name_;
-    const std::string& text = item->text_;
-    if (!text.empty() || item->Unloadable) {
-        if (text.empty() || text.front() != ' ') buffer_ += ' ';
-        buffer_ += text;
-        if (item->Unloadable) buffer_ += kUnloadMarker;
+    try {
+        if (autoIndent_ && level > 0) buffer_.append(static_cast<size_t>(level), ' ');
+        buffer_ += '<';
+        buffer_ += item->name_;
+        const std::string& text = item->text_;
+        if (!text.empty() || item->Unloadable) {
+            if (text.empty() || text.front() != ' ') buffer_ += ' ';
+            buffer_ += text;
+            if (item->Unloadable) buffer_ += kUnloadMarker;
+        }
+        buffer_ += item->Count() > 0 ? ">" : "/>";
+        EndPiece();
+    } catch (...) {
+        PutBack(item, fetched);
+        throw;
     }
-    buffer_ += item->Count() > 0 ? ">" : "/>";
-    EndPiece();
-    return readBack;
+    return fetched;
+}
+
+void TvlmXMLWriter::PutBack(TvlmXMLItem* item, Fetched fetched) {
+    if (fetched == Fetched::Stored)
+        item->Clear();
+    else if (fetched == Fetched::Kept)
+        item->DestroyChildren();
 }
 
 void TvlmXMLWriter::CloseItem(TvlmXMLItem* item, int level) {
@@ -556,15 +359,15 @@ void TvlmXMLWriter::WriteItem(TvlmXMLItem* item, int level) {
         TvlmXMLItem* item;
         int level;
         int next;
-        bool readBack;
+        Fetched fetched;
     };
     std::vector<Open> open;
     auto start = [&](TvlmXMLItem* it, int lvl) {
-        bool readBack = OpenItem(it, lvl);
+        Fetched fetched = OpenItem(it, lvl);
         if (it->Count() > 0)
-            open.push_back({it, lvl, 0, readBack});
-        else if (readBack)
-            it->Clear();
+            open.push_back({it, lvl, 0, fetched});
+        else
+            PutBack(it, fetched);
     };
     try {
         start(item, level);
@@ -576,13 +379,12 @@ void TvlmXMLWriter::WriteItem(TvlmXMLItem* item, int level) {
                 continue;
             }
             CloseItem(top.item, top.level);
-            if (top.readBack) top.item->Clear();
+            PutBack(top.item, top.fetched);
             open.pop_back();
         }
     } catch (...) {
-        // Elements fetched only for writing go back to their unloaded state.
-        for (Open& o : open)
-            if (o.readBack) o.item->Clear();
+        // Elements fetched only for writing go back to their unloaded or Deferred state.
+        for (Open& o : open) PutBack(o.item, o.fetched);
         throw;
     }
 }
@@ -617,17 +419,23 @@ void TvlmXMLDocument::DropTempData() {
 }
 
 void TvlmXMLDocument::LoadFromStream(plat::Stream& stream, bool allowPartialLoading) {
+    LoadFromStream(stream, allowPartialLoading, -1);
+}
+
+void TvlmXMLDocument::LoadFromStream(plat::Stream& stream, bool allowPartialLoading, int deferLevel) {
     DropTempData();
     TvlmXMLReader reader(stream);
     TvlmXMLItem* root = root_.get();
     root->DestroyChildren();
     // The root is reused from load to load; nothing of the previous document may stick.
+    root->kept_.reset();
+    root->deferred_ = false;
     root->Loaded = true;
     root->Unloadable = false;
     root->stored_ = false;
     root->Offset = 0;
     reader.ReadHeader();
-    reader.ReadItem(root, !allowPartialLoading);
+    reader.ReadItem(root, !allowPartialLoading, deferLevel);
     // Only a completely read document refers to the caller's stream: after an error the
     // caller is free to close it.
     if (allowPartialLoading) tempStream_ = &stream;
@@ -677,7 +485,19 @@ void TvlmXMLDocument::UnloadItem(TvlmXMLItem* item) {
 }
 
 void TvlmXMLDocument::LoadItem(TvlmXMLItem* item) {
-    if (!item || !tempStream_ || item->Loaded || !item->Unloadable) return;
+    if (!item) return;
+    if (item->deferred_) {
+        item->LoadKept();
+        return;
+    }
+    if (!tempStream_ || item->Loaded || !item->Unloadable) return;
     if (item->stored_) item->ReadStoredChildren(*tempStream_);
     item->Loaded = true;
+}
+
+void TvlmXMLDocument::DeferItem(TvlmXMLItem* item) {
+    if (!item || !item->kept_ || item->deferred_ || !item->Loaded) return;
+    item->DestroyChildren();
+    item->deferred_ = true;
+    item->Loaded = false;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,18 +21,23 @@ class TvlmXMLItem {
     TvlmXMLItem(const TvlmXMLItem&) = delete;
     TvlmXMLItem& operator=(const TvlmXMLItem&) = delete;
 
-    void* Data = nullptr;     // free for the user; never written
     bool Loaded = true;       // the children are in memory
     bool Unloadable = false;  // children may move to the temporary stream; written as ld="0"
 
   private:
+    // (Declared here so that they share padding with the flags above.)
     // Offset names a copy of the children in the document's stream. Without one, an
     // unloaded element simply has no children: it never reads what sits at a stale Offset.
-    // (Declared here so that it shares padding with the flags above.)
     bool stored_ = false;
+    // The children exist only as the bytes in kept_ (see Deferred).
+    bool deferred_ = false;
+    // How the kept bytes are read: with partial loading their ld="0" elements stay unloaded.
+    bool keptLoadAll_ = true;
 
   public:
-    uint64_t Offset = 0;  // start tag position in the temp/source stream while unloaded
+    // Start tag position in the temp/source stream while unloaded; for an element that
+    // holds kept bytes, the source position of their first byte.
+    uint64_t Offset = 0;
 
     const std::string& Name() const { return name_; }
     void SetName(std::string_view name) { name_.assign(name); }
@@ -40,6 +46,18 @@ class TvlmXMLItem {
     std::string& MutableText() { return text_; }
     void SetText(std::string_view text) { text_.assign(text); }
     TvlmXMLItem* Parent() const { return parent_; }
+
+    // Loaded by a deferring load: the children are held as the bytes they were read from,
+    // and are built by TvlmXMLDocument::LoadItem (or, for the time it takes, by the writer).
+    // Loaded is False meanwhile; Count() is 0.
+    bool Deferred() const { return deferred_; }
+    // Length of the kept bytes, 0 when there are none. They stay after LoadItem, so that
+    // TvlmXMLDocument::DeferItem can drop the children again, until a change to this
+    // element's own list of children makes them stale.
+    size_t KeptSize() const;
+
+    // The operations that add children first build the children of a Deferred element, so
+    // that nothing kept is lost; every change to the list drops the kept bytes.
 
     // New child with an empty name, appended.
     TvlmXMLItem* Add();
@@ -58,10 +76,12 @@ class TvlmXMLItem {
     TvlmXMLItem* Items(int index) const;
     // Index of the first child named name (ANSI case-insensitive), or -1.
     int Find(std::string_view name) const;
-    // That child; appended (and returned) when missing.
+    // That child; appended (and returned) when missing. Builds a Deferred element's
+    // children first, since a kept child of that name would be found there.
     TvlmXMLItem* FindItem(std::string_view name);
     int IndexOf(const TvlmXMLItem* item) const;
-    // Destroys all children; an Unloadable element becomes unloaded.
+    // Destroys all children (kept bytes too); an Unloadable element becomes unloaded, a
+    // Deferred one loaded and empty.
     void Clear();
     // Removes and destroys one child.
     void Delete(int index);
@@ -85,11 +105,27 @@ class TvlmXMLItem {
     void DestroyChildren();
     // Replaces the children with those stored at Offset in stream; Name and Text stay.
     void ReadStoredChildren(plat::Stream& stream);
+    // Builds the children from the kept bytes, leaving the Deferred state to the caller.
+    void BuildKeptChildren();
+    // A Deferred element becomes an ordinary loaded one (its kept bytes stay).
+    void LoadKept();
+    // Kept bytes come from malloc: a block read in pieces is shrunk to its size in place.
+    struct FreeBytes {
+        void operator()(char* p) const noexcept { std::free(p); }
+    };
+    using Bytes = std::unique_ptr<char, FreeBytes>;
+
+    // Called before the list of children changes.
+    void ListChanging() { kept_.reset(); }
+    // Partial loading: the children stay at offset in the source, not in memory.
+    void UnloadTo(uint64_t offset);
 
     std::string name_;
     std::string text_;
     TvlmXMLItem* parent_ = nullptr;
     std::unique_ptr<std::vector<std::unique_ptr<TvlmXMLItem>>> items_;
+    // The kept bytes in one block of exactly their size: the length (8 bytes), the bytes.
+    Bytes kept_;
 };
 
 class TvlmXMLDocument {
@@ -112,9 +148,19 @@ class TvlmXMLDocument {
     // ld="0" stay unloaded and the stream (which the caller keeps open) becomes TempStream.
     // Syntax errors throw plat::FormatError("Invalid file format").
     void LoadFromStream(plat::Stream& stream, bool allowPartialLoading);
+    // As above; with deferLevel >= 1, every element at that depth (the root is 0) that has
+    // children is left Deferred: its content is checked as a complete read would check it
+    // and kept as bytes. The stream is only read forward. After a syntax error inside such
+    // content, that element is left without children.
+    void LoadFromStream(plat::Stream& stream, bool allowPartialLoading, int deferLevel);
     void SaveToStream(plat::Stream& stream);
+    // Brings an unloaded or Deferred element's children into memory.
     void LoadItem(TvlmXMLItem* item);
     void UnloadItem(TvlmXMLItem* item);
+    // Returns an element loaded from kept bytes to the Deferred state, destroying its
+    // children; the caller guarantees that they did not change. Without kept bytes (never
+    // deferred, or its list of children changed since) nothing happens.
+    void DeferItem(TvlmXMLItem* item);
 
   private:
     void DropTempData();
@@ -132,6 +178,9 @@ class TvlmXMLReader {
   public:
     // Starts at the stream's current position; the stream's size is taken now.
     explicit TvlmXMLReader(plat::Stream& stream);
+    // Reads bytes held in memory (not copied; they must outlive the reader), as though
+    // they stood at `position` of a stream.
+    TvlmXMLReader(std::string_view bytes, uint64_t position);
     // Leaves the stream just behind the last byte consumed.
     ~TvlmXMLReader();
     TvlmXMLReader(const TvlmXMLReader&) = delete;
@@ -140,7 +189,12 @@ class TvlmXMLReader {
     // The declaration: a tag whose name begins with "?xml".
     void ReadHeader();
     // Reads an element with its children; returns true on an end tag or the end of input.
-    bool ReadItem(TvlmXMLItem* item, bool loadAll);
+    // Elements deferLevel levels below item (when >= 1) that have children are left
+    // Deferred with their content kept as bytes.
+    bool ReadItem(TvlmXMLItem* item, bool loadAll, int deferLevel = -1);
+    // Reads what follows an element's start tag up to the end of input as its children
+    // (the item's own Name, Text and flags are left alone).
+    void ReadContent(TvlmXMLItem* item, bool loadAll);
     // Moves to an absolute stream position (drops the buffer).
     void SetPosition(uint64_t position);
     uint64_t Position() const { return bufBase_ + bufPos_; }
@@ -151,14 +205,32 @@ class TvlmXMLReader {
     std::string_view ReadTag();
     bool Fill();  // false at the end of input
     void SkipComment();
+    void ReadChildren(TvlmXMLItem* item, uint64_t start, bool loadAll, int deferLevel, bool finishItem);
+    // Consumes the content of item (its start tag just read) with every check of a
+    // complete read, keeping the bytes instead of building the children.
+    void SkipContent(TvlmXMLItem* item, uint64_t start, bool loadAll);
+    void Capture(const char* bytes, size_t n);
 
-    plat::Stream& stream_;
-    std::unique_ptr<char[]> buffer_;
+    plat::Stream* stream_;  // none when reading memory
+    std::unique_ptr<char[]> owned_;
+    const char* buffer_;
     size_t block_;  // the next read's size: small at first, growing for long reads
     size_t bufFill_ = 0, bufPos_ = 0;
     uint64_t bufBase_ = 0;  // stream position of buffer_[0]
     uint64_t size_ = 0;
-    std::string tag_;  // a tag that spans two blocks; reused
+    std::string_view memory_;  // the bytes read from memory, at position memoryBase_
+    uint64_t memoryBase_ = 0;
+    std::string tag_;     // a tag that spans two blocks; reused
+    uint64_t tagAt_ = 0;  // position of the last tag's '<', or of the end of input
+    // While content is kept: what left the buffer so far (after room for the length of a
+    // kept block, which it becomes), and where the rest starts in buffer_.
+    bool capturing_ = false;
+    TvlmXMLItem::Bytes capture_;
+    size_t captureSize_ = 0, captureCapacity_ = 0;
+    size_t captureFrom_ = 0;
+    // The names of the elements open inside kept content, one after another; reused.
+    std::string names_;
+    std::vector<size_t> nameEnds_;
 };
 
 // Stream writer of the dialect.
@@ -174,9 +246,13 @@ class TvlmXMLWriter {
     void Flush();
 
   private:
-    void EndPiece();                              // CR LF with AutoIndent, flush when the buffer is full
-    bool OpenItem(TvlmXMLItem* item, int level);  // start tag; true when children follow
+    // Children brought into memory only for writing them.
+    enum class Fetched : uint8_t { None, Stored, Kept };
+
+    void EndPiece();                                 // CR LF with AutoIndent, flush when the buffer is full
+    Fetched OpenItem(TvlmXMLItem* item, int level);  // start tag
     void CloseItem(TvlmXMLItem* item, int level);
+    static void PutBack(TvlmXMLItem* item, Fetched fetched);
 
     bool autoIndent_;
     std::string buffer_;

@@ -8,50 +8,11 @@
 
 #include "platform/errors.h"
 #include "platform/stream.h"
+#include "xml_test_support.h"
 
 namespace {
 
-const std::string kDecl = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
-
-std::unique_ptr<TvlmXMLDocument> Load(const std::string& bytes, bool partial = false) {
-    auto doc = std::make_unique<TvlmXMLDocument>();
-    plat::MemoryStream stream(bytes);
-    doc->LoadFromStream(stream, partial);
-    return doc;
-}
-
-std::string Save(TvlmXMLDocument& doc) {
-    plat::MemoryStream out;
-    doc.SaveToStream(out);
-    return out.Data();
-}
-
-// The tree as one line: name[text]{children}, to compare structures in one assertion.
-std::string Dump(const TvlmXMLItem* item) {
-    std::string s = item->Name() + "[" + item->Text() + "]";
-    if (!item->Loaded) s += "(unloaded)";
-    if (item->Count() == 0) return s;
-    s += "{";
-    for (int i = 0; i < item->Count(); ++i) s += (i ? "," : "") + Dump(item->Items(i));
-    return s + "}";
-}
-
-// Hands out at most a few bytes per read, so that every tag, comment opener and comment
-// closer lands across block boundaries somewhere.
-class TrickleStream : public plat::MemoryStream {
-  public:
-    TrickleStream(std::string data, size_t step) : plat::MemoryStream(std::move(data)), step_(step) {}
-    size_t Read(void* buffer, size_t n) override {
-        return plat::MemoryStream::Read(buffer, std::min(n, step_));
-    }
-
-  private:
-    size_t step_;
-};
-
-std::string TestData(const std::string& name) {
-    return plat::ReadWholeFile(std::string(VL3_TEST_DATA) + "/" + name);
-}
+using namespace xmltest;
 
 std::string RemoveAll(std::string s, const std::string& what) {
     for (size_t at; (at = s.find(what)) != std::string::npos;) s.erase(at, what.size());
