@@ -39,11 +39,35 @@ constexpr int64_t kMaxPicturePixels = 100'000'000;
 
 // Decoders: every size is checked against the data given; a broken file throws
 // plat::FormatError with a message naming the problem, never reads out of bounds.
+//
+// DecodeBmp: every header (OS/2 core, info and its later versions), 1/2/4/8-bit indexed,
+// 16/32-bit with default or given masks, 24-bit, RLE8 and RLE4. Pixels are opaque (a
+// 32-bit bitmap's fourth byte is ignored, as on screen). Pixels the file does not set are
+// opaque black: those an RLE stream skips, indices past the colour table, and the rows a
+// truncated pixel array does not reach (a partial bitmap is shown, not refused). Truncated
+// headers, masks or colour tables are errors. BMPs wrapping JPEG or PNG data are refused.
+// A zero width or height gives an empty bitmap.
 Bitmap DecodeBmp(std::string_view fileBytes);
+// DecodeIco: icons and cursors; the first image of the directory, a DIB or a PNG. This is
+// the one decoder whose pixels may be transparent: alpha is straight (not premultiplied),
+// AND-mask pixels become 0x00000000, and 32-bit images use their own alpha unless it is
+// all zero (then the mask applies).
 Bitmap DecodeIco(std::string_view fileBytes);
+// DecodeJpeg: grey, YCbCr/RGB and CMYK/YCCK (Adobe-inverted or not) to opaque RGB. When
+// the data ends early, a sequential file keeps the rows decoded so far and the rest stays
+// opaque black; a progressive one shows every row as refined as its scans got.
 Bitmap DecodeJpeg(std::string_view fileBytes);
+// DecodePng: a PNG image (as icons may hold), alpha straight as in DecodeIco.
+Bitmap DecodePng(std::string_view fileBytes);
+// The image of an icon directory entry stored as a DIB: an info header whose height counts
+// the colour rows and the 1-bit AND mask under them, the colour table, the colour rows,
+// then the mask. Alpha as in DecodeIco.
+Bitmap DecodeIconDib(std::string_view dib);
 
-// Encoders.
+// Encoders. EncodePng keeps alpha; the BMP and JPEG writers drop it (the colour is written
+// as stored). EncodeBmp24 writes a bottom-up 24-bit BMP file; EncodeJpeg takes a quality
+// of 1 to 100 (values outside are clamped) and uses 4:2:0 sampling. Encoding an empty
+// bitmap as PNG or JPEG, or one too large for the format, throws plat::Error.
 std::string EncodePng(const Bitmap& bitmap);
 std::string EncodeBmp24(const Bitmap& bitmap);
 std::string EncodeJpeg(const Bitmap& bitmap, int quality);
