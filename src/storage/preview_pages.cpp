@@ -15,6 +15,9 @@
 namespace {
 
 constexpr int kMaxCachedPages = 50;
+// Page elements (root, previewpages, page) keep their children as raw bytes until a page
+// is built: a report of any length loads in about the size of its XML.
+constexpr int kDeferredLevel = 2;
 
 bool SameText(std::string_view a, std::string_view b) {
     return plat::AnsiSameText(a, b);
@@ -221,14 +224,14 @@ void TvlmPreviewPages::LoadFromStream(plat::Stream& stream, bool allowPartialLoa
     try {
         TvlmCompressorClass compressorClass = CompressorClass();
         if (!compressorClass) {
-            document_.LoadFromStream(stream, allowPartialLoading);
+            document_.LoadFromStream(stream, allowPartialLoading, kDeferredLevel);
         } else {
             std::unique_ptr<TvlmCustomCompressor> compressor = compressorClass();
             std::unique_ptr<plat::Stream> in;
             try {
                 in = compressor->OpenDecompressing(stream);
                 try {
-                    document_.LoadFromStream(*in, false);
+                    document_.LoadFromStream(*in, false, kDeferredLevel);
                 } catch (const plat::FormatError&) {
                     // Garbage from a damaged deflate stream shows up as bad syntax first;
                     // the checksum decides which of the two it really was.
@@ -247,6 +250,14 @@ void TvlmPreviewPages::LoadFromStream(plat::Stream& stream, bool allowPartialLoa
             }
         }
         PagesElement();
+        // Only the pages stay deferred; every other section is used as a tree.
+        TvlmXMLItem* root = document_.Root();
+        for (int i = 0; i < root->Count(); ++i) {
+            TvlmXMLItem* section = root->Items(i);
+            if (SameText(section->Name(), "previewpages")) continue;
+            for (int k = 0; k < section->Count(); ++k)
+                if (section->Items(k)->Deferred()) document_.LoadItem(section->Items(k));
+        }
         RebuildSourcePages();
         RebuildDictionary();
     } catch (const std::bad_alloc&) {
@@ -386,8 +397,11 @@ TvlmReportPage* TvlmPreviewPages::GetPage(int index) {
         }
     }
     TvlmXMLItem* element = pages->Items(index);
+    bool wasDeferred = element->Deferred();
     if (!element->Loaded) document_.LoadItem(element);
     std::unique_ptr<TvlmReportPage> page = BuildPage(element);
+    // The element did not change: its children go back to their kept bytes.
+    if (wasDeferred) document_.DeferItem(element);
     page->ArrangeChildren();
     cache_.remove_if([index](const auto& e) { return e.first == index; });
     cache_.emplace_front(index, std::move(page));

@@ -120,7 +120,9 @@ void TvlmPreviewPages::AddPage(TvlmReportPage& page) {
 TvlmXMLItem* TvlmPreviewPages::CurrentPageElement() {
     TvlmXMLItem* pages = PagesElement();
     if (CurPage < 0 || CurPage >= pages->Count()) throw plat::ListIndexError(plat::ListIndexMessage(CurPage));
-    return pages->Items(CurPage);
+    TvlmXMLItem* page = pages->Items(CurPage);
+    if (!page->Loaded) document_.LoadItem(page);
+    return page;
 }
 
 void TvlmPreviewPages::AddObject(TvlmComponent& obj) {
