@@ -14,7 +14,9 @@ namespace {
 const char* kUsage =
     "usage: vl3 [--codepage N] [--quiet] COMMAND ...\n"
     "  vl3 info FILE                 pages, page sizes, outline and anchors as JSON\n"
-    "  vl3 save FILE OUT             load and save again (always compressed)\n";
+    "  vl3 save FILE OUT             load and save again (always compressed)\n"
+    "  vl3 render FILE OUT.png [--page N] [--zoom Z]\n"
+    "                                the whole sheet of page N drawn at zoom Z\n";
 
 // Options that take a value; everything else starting with "--" is a flag.
 bool TakesValue(const std::string& name) {
@@ -75,6 +77,7 @@ int main(int argc, char** argv) {
         options.positional.erase(options.positional.begin());
         if (command == "info") return CommandInfo(options);
         if (command == "save") return CommandSave(options);
+        if (command == "render") return CommandRender(options);
         if (command == "help" || command == "--help") {
             std::fputs(kUsage, stdout);
             return 0;

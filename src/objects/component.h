@@ -169,8 +169,19 @@ class TvlmView : public TvlmReportComponent {
 
     std::string Diff(const TvlmComponent* source) const override;
 
+    // Drawing: a plain view prepares, fills and frames itself.
+    void Draw(plat::Canvas& canvas, double scaleX, double scaleY, double offsetX, double offsetY) override;
+    // Stores the drawing arguments and computes the device rectangle and frame width.
+    virtual void PrepareDraw(plat::Canvas* canvas, double scaleX, double scaleY, double offsetX,
+                             double offsetY);
+    virtual void DrawBackground();
+    virtual void DrawFrame();
+    // A line Thickness pixels thick drawn as parallel one-pixel-apart lines.
+    void DrawBand(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t thickness);
+
   protected:
     void DiffView(std::string& out, const TvlmComponent* source) const;
+    void DrawFrameSide(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TvlmFrameType side, bool a, bool b);
 };
 
 class TvlmStretcheable : public TvlmView {

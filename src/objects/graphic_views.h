@@ -20,6 +20,7 @@ class TvlmPictureView : public TvlmView {
 
     std::string Diff(const TvlmComponent* source) const override;
     std::string Description() const override;
+    void Draw(plat::Canvas& canvas, double scaleX, double scaleY, double offsetX, double offsetY) override;
 
   private:
     void PictureReplaced();
@@ -33,6 +34,7 @@ class TvlmCustomLineView : public TvlmStretcheable {
     const TClassInfo& ClassInfo() const override { return Class(); }
     bool Diagonal = false;
     std::string Description() const override;
+    void Draw(plat::Canvas& canvas, double scaleX, double scaleY, double offsetX, double offsetY) override;
 };
 
 class TvlmLineView : public TvlmCustomLineView {
@@ -49,6 +51,10 @@ class TvlmShapeView : public TvlmView {
     int32_t Shape = skRectangle;
     std::string Diff(const TvlmComponent* source) const override;
     std::string Description() const override;
+    void Draw(plat::Canvas& canvas, double scaleX, double scaleY, double offsetX, double offsetY) override;
+
+  private:
+    void DrawShape();
 };
 
 class TvlmSubreport : public TvlmView {
@@ -59,4 +65,5 @@ class TvlmSubreport : public TvlmView {
     TvlmComponent* SubPage = nullptr;  // the page it stands for; not owned
     bool PrintOnParent = false;
     std::string Description() const override;
+    void Draw(plat::Canvas& canvas, double scaleX, double scaleY, double offsetX, double offsetY) override;
 };

@@ -63,6 +63,9 @@ class TvlmCustomMemoView : public TvlmStretcheable {
     std::string Diff(const TvlmComponent* source) const override;
     std::string Description() const override;
     std::string ComponentText() const override { return Memo.Text(); }
+    // Fill and frame (with the highlight's colour when it is active); the text comes from
+    // the text layout engine.
+    void Draw(plat::Canvas& canvas, double scaleX, double scaleY, double offsetX, double offsetY) override;
 
   protected:
     void DiffText(std::string& out, const TvlmComponent* source) const;

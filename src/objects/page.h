@@ -59,6 +59,10 @@ class TvlmReportPage : public TvlmPage {
     TvlmPictureView& BackgroundView() { return *background_; }
     const TvlmPictureView& BackgroundView() const { return *background_; }
 
+    // Fill, picture and frame of the printable area; the offsets are the paper's origin.
+    void DrawPageBackground(plat::Canvas& canvas, double scaleX, double scaleY, double offsetX,
+                            double offsetY);
+
     // Width and Height := the whole paper, Round(mm * 3.77953).
     void RecomputeSize();
     void ArrangeChildren() override;

@@ -4,12 +4,17 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "objects/class_info.h"
+
+namespace plat {
+class Graphic;
+}
 
 // Binary defined properties of an object (the PropData payload): name and bytes.
 using TDefinedProperties = std::vector<std::pair<std::string, std::string>>;
@@ -129,6 +134,10 @@ class TPicture : public TPersistent {
     // Pixel size read from the graphic's header; (0, 0) when unknown or empty.
     std::pair<int32_t, int32_t> Size() const;
 
+    // The decoded graphic, decoded once and kept until the picture changes; none for an
+    // empty picture. A broken picture throws plat::FormatError (every time it is asked).
+    const plat::Graphic* Decoded() const;
+
     // "Data": length byte + class name, then the graphic data.
     void DefineProperties(TDefinedProperties& out) const override;
     bool ReadDefinedProperty(std::string_view name, std::string_view data) override;
@@ -138,4 +147,6 @@ class TPicture : public TPersistent {
   private:
     std::string graphicClass_;
     std::string graphicData_;
+    mutable std::shared_ptr<const plat::Graphic> decoded_;
+    mutable std::string decodeError_;
 };

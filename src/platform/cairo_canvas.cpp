@@ -784,3 +784,15 @@ void CairoCanvas::RestoreState() {
 }
 
 }  // namespace plat
+
+namespace plat {
+
+bool CairoCanvas::GetClipBox(Rect& box) const {
+    double x1, y1, x2, y2;
+    cairo_clip_extents(cr_, &x1, &y1, &x2, &y2);
+    box = {static_cast<int32_t>(std::floor(x1)), static_cast<int32_t>(std::floor(y1)),
+           static_cast<int32_t>(std::ceil(x2)), static_cast<int32_t>(std::ceil(y2))};
+    return true;
+}
+
+}  // namespace plat

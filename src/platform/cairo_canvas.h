@@ -43,6 +43,7 @@ class CairoCanvas : public Canvas {
     std::vector<int32_t> CharAdvances(std::u32string_view text) override;
 
     void StretchDraw(const Rect& dest, const Bitmap& bitmap) override;
+    bool GetClipBox(Rect& box) const override;
     void IntersectClipRect(const Rect& r) override;
     void SaveState() override;
     void RestoreState() override;

@@ -106,6 +106,15 @@ class Canvas {
     // smoothing), opaque.
     virtual void StretchDraw(const Rect& dest, const Bitmap& bitmap) = 0;
 
+    // The bounding box of the current clip region; false when drawing is not clipped
+    // (then every object counts as visible).
+    virtual bool GetClipBox(Rect& box) const {
+        (void)box;
+        return false;
+    }
+    // True for surfaces that record vector drawing (every object is drawn).
+    virtual bool IsRecording() const { return false; }
+
     // Clipping: the intersection with a rectangle; Save/Restore nest.
     virtual void IntersectClipRect(const Rect& r) = 0;
     virtual void SaveState() = 0;

@@ -17,6 +17,21 @@
 class TvlmReport;
 class TvlmReportPage;
 class TvlmPreviewPages;
+class TvlmView;
+namespace plat {
+class Canvas;
+}
+
+// What the mouse over (or a click on) a page object asks of the preview.
+struct TvlmHitResult {
+    enum class Action { None, GoToPage, GoToPosition, OpenUrl };
+    TvlmView* Object = nullptr;  // the topmost view under the point; owned by the page cache
+    int Cursor = 0;              // the cursor to show (the caller's cursor when unchanged)
+    Action Act = Action::None;   // only with a click
+    int Page = 0;                // 1-based page for GoToPage and GoToPosition
+    int Top = 0;                 // vertical position on that page for GoToPosition
+    std::string Url;             // for OpenUrl
+};
 
 // Aliases of source objects: Names (sorted, case-insensitive, first wins) -> index into
 // SourceNames, each with its source object.
@@ -86,6 +101,16 @@ class TvlmPreviewPages {
     // failed save leaves the old file as it was.
     void SaveToFile(const std::string& fileName);
     void SaveToStream(plat::Stream& stream);
+
+    // ---- drawing and the mouse ----
+    // Draws page index: background first, then every view; offsets are the paper's origin
+    // in device pixels. Objects that fail to draw are skipped and their messages go to the
+    // report's errors.
+    void DrawPage(int index, plat::Canvas& canvas, double scaleX, double scaleY, double offsetX,
+                  double offsetY);
+    // The topmost view of page index under (x, y); HintText becomes its URL.
+    TvlmHitResult HitTestObjects(int index, int x, int y, double scale, double offsetX, double offsetY,
+                                 bool click, int cursor);
 
     // ---- page editing ----
     void AddEmptyPage(int index);

@@ -93,3 +93,23 @@ TEST_F(CliTest, FailedSaveKeepsTheOldFile) {
     EXPECT_EQ(RunVl3("save " + Path("none.vl3") + " " + Path("keep.vl3")).status, 1);
     EXPECT_EQ(plat::ReadWholeFile(Path("keep.vl3")), "precious");
 }
+
+TEST_F(CliTest, RenderWritesThePageAsPng) {
+    Result r = RunVl3("render " + kFixture + " " + Path("p.png") + " --page 3 --zoom 0.5");
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::string png = plat::ReadWholeFile(Path("p.png"));
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    auto be32 = [&](size_t at) {
+        return (static_cast<uint32_t>(static_cast<unsigned char>(png[at])) << 24) |
+               (static_cast<uint32_t>(static_cast<unsigned char>(png[at + 1])) << 16) |
+               (static_cast<uint32_t>(static_cast<unsigned char>(png[at + 2])) << 8) |
+               static_cast<uint32_t>(static_cast<unsigned char>(png[at + 3]));
+    };
+    EXPECT_EQ(be32(16), 562u);  // the landscape page at half size
+    EXPECT_EQ(be32(20), 397u);
+
+    EXPECT_EQ(RunVl3("render " + kFixture + " " + Path("q.png") + " --page 9").status, 1);
+    EXPECT_EQ(RunVl3("render " + kFixture + " " + Path("q.png") + " --zoom fast").status, 2);
+    EXPECT_FALSE(fs::exists(Path("q.png")));
+}

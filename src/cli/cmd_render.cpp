@@ -1,0 +1,47 @@
+#include <cstdio>
+
+#include "cli/cli.h"
+#include "platform/bitmap.h"
+#include "platform/canvas.h"
+#include "platform/codepage.h"
+#include "platform/errors.h"
+#include "platform/numbers.h"
+#include "platform/stream.h"
+#include "platform/temp_file.h"
+#include "storage/preview_pages.h"
+#include "storage/report.h"
+
+int CommandRender(const CliOptions& options) {
+    if (options.positional.size() != 2) throw UsageError{"render takes FILE and OUT.png"};
+    int32_t pageNo = 1;
+    if (options.Has("page") && !plat::TryTextToInt(options.Get("page"), pageNo))
+        throw UsageError{"--page needs a page number"};
+    double zoom = 1;
+    if (options.Has("zoom")) {
+        try {
+            zoom = plat::TextToFloat(options.Get("zoom"));
+        } catch (const plat::ConversionError&) {
+            throw UsageError{"--zoom needs a number"};
+        }
+        if (!(zoom > 0 && zoom <= 20)) throw UsageError{"--zoom must lie between 0 and 20"};
+    }
+    std::unique_ptr<TvlmReport> report = LoadReport(options.positional[0]);
+    TvlmPreviewPages& pages = report->PreviewPages();
+    if (pageNo < 1 || pageNo > pages.Count())
+        throw plat::Error("Page " + std::to_string(pageNo) + " does not exist (the report has " +
+                          std::to_string(pages.Count()) + " pages)");
+    auto [w, h] = pages.PageSize(pageNo - 1);
+    plat::Bitmap sheet(std::max(1, plat::Round32(w * zoom)), std::max(1, plat::Round32(h * zoom)),
+                       0xFFFFFFFF);
+    {
+        std::unique_ptr<plat::Canvas> canvas = plat::CreateBitmapCanvas(sheet);
+        pages.DrawPage(pageNo - 1, *canvas, zoom, zoom, 0, 0);
+    }
+    for (const std::string& e : report->Errors())
+        std::fprintf(stderr, "vl3: warning: %s\n", plat::AnsiToUtf8(e).c_str());
+    std::string png = plat::EncodePng(sheet);
+    plat::AtomicFileWriter writer(options.positional[1]);
+    plat::WriteWholeFile(writer.TempPath(), png);
+    writer.Commit();
+    return 0;
+}

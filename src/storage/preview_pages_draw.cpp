@@ -1,0 +1,137 @@
+// Drawing a prepared page and finding the object under the mouse.
+#include <exception>
+
+#include "objects/drawing_problems.h"
+#include "objects/memo.h"
+#include "objects/page.h"
+#include "platform/canvas.h"
+#include "platform/errors.h"
+#include "platform/numbers.h"
+#include "storage/preview_pages.h"
+#include "storage/report.h"
+
+namespace {
+
+// Swaps the margins of a mirrored page on every second page for the duration of a call.
+class MirroredMargins {
+  public:
+    MirroredMargins(TvlmReportPage& page, int index)
+        : page_(page), left_(page.LeftMargin), right_(page.RightMargin) {
+        if (page.MirrorMargins && index % 2 == 1) std::swap(page.LeftMargin, page.RightMargin);
+    }
+    ~MirroredMargins() {
+        page_.LeftMargin = left_;
+        page_.RightMargin = right_;
+    }
+
+  private:
+    TvlmReportPage& page_;
+    double left_, right_;
+};
+
+bool Meets(const plat::Rect& a, const plat::Rect& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+constexpr int kHandPointCursor = -21;
+
+}  // namespace
+
+void TvlmPreviewPages::DrawPage(int index, plat::Canvas& canvas, double scaleX, double scaleY, double offsetX,
+                                double offsetY) {
+    TvlmReportPage* page = GetPage(index);
+    if (!page) return;
+    TvlmDrawingProblems::Scope problems([this](const std::string& m) {
+        if (report_) report_->AddError(m);
+    });
+    MirroredMargins margins(*page, index);
+    try {
+        page->DrawPageBackground(canvas, scaleX, scaleY, offsetX, offsetY);
+    } catch (const plat::Error& e) {
+        TvlmDrawingProblems::Report(e.what());
+    }
+    offsetX += page->LeftMargin * kUnitsPerMM * scaleX;
+    offsetY += page->TopMargin * kUnitsPerMM * scaleY;
+    bool printing = canvas.IsPrinter();
+    plat::Rect clip;
+    bool clipped = !canvas.IsRecording() && canvas.GetClipBox(clip);
+    int32_t ox = plat::Round32(offsetX), oy = plat::Round32(offsetY);
+    int pageCount = Count();
+    for (TvlmComponent* c : page->AllObjects()) {
+        if (!c->IsView()) continue;
+        auto* view = static_cast<TvlmView*>(c);
+        double l = c->AbsLeft(), t = c->AbsTop();
+        plat::Rect r{plat::Round32(l * scaleX) - 20 + ox, plat::Round32(t * scaleY) - 20 + oy,
+                     plat::Round32((l + c->Width()) * scaleX + 20) + ox,
+                     plat::Round32((t + c->Height()) * scaleY + 20) + oy};
+        if (clipped && !Meets(r, clip)) continue;
+        if (printing && !view->Printable) continue;
+        view->IsPrinting = printing;
+        if (c->IsTextObject()) static_cast<TvlmCustomMemoView*>(c)->TotalPages = pageCount;
+        try {
+            canvas.SaveState();
+            view->Draw(canvas, scaleX, scaleY, offsetX, offsetY);
+            canvas.RestoreState();
+        } catch (const plat::Error& e) {
+            canvas.RestoreState();
+            TvlmDrawingProblems::Report(e.what());
+        }
+        view->IsPrinting = false;
+    }
+}
+
+TvlmHitResult TvlmPreviewPages::HitTestObjects(int index, int x, int y, double scale, double offsetX,
+                                               double offsetY, bool click, int cursor) {
+    TvlmHitResult result;
+    result.Cursor = cursor;
+    if (index < 0 || index >= Count()) return result;
+    TvlmReportPage* page = GetPage(index);
+    if (!page) return result;
+    double left = page->LeftMargin;
+    if (page->MirrorMargins && index % 2 == 1) left = page->RightMargin;
+    offsetX += left * kUnitsPerMM * scale;
+    offsetY += page->TopMargin * kUnitsPerMM * scale;
+    HintText.clear();
+    int32_t ox = plat::Round32(offsetX), oy = plat::Round32(offsetY);
+    std::vector<TvlmComponent*> all = page->AllObjects();
+    for (auto it = all.rbegin(); it != all.rend(); ++it) {
+        TvlmComponent* c = *it;
+        if (!c->IsView()) continue;
+        double l = c->AbsLeft(), t = c->AbsTop();
+        plat::Rect r{plat::Round32(l * scale) + ox, plat::Round32(t * scale) + oy,
+                     plat::Round32((l + c->Width()) * scale) + ox,
+                     plat::Round32((t + c->Height()) * scale) + oy};
+        if (x < r.left || x >= r.right || y < r.top || y >= r.bottom) continue;
+        auto* view = static_cast<TvlmView*>(c);
+        result.Object = view;
+        if (view->Cursor != 0) result.Cursor = view->Cursor;
+        if (!view->URL.empty()) {
+            HintText = view->URL;
+            if (view->Cursor == 0) result.Cursor = kHandPointCursor;
+        }
+        if (click && !view->URL.empty()) {
+            const std::string& url = view->URL;
+            int32_t n = 0;
+            if (url[0] == '@') {
+                if (plat::TryTextToInt(url.substr(1), n)) {
+                    result.Act = TvlmHitResult::Action::GoToPage;
+                    result.Page = n;
+                }
+            } else if (url[0] == '#') {
+                if (TvlmXMLItem* anchor = FindAnchor(url.substr(1, 255))) {
+                    int32_t p = 0, top = 0;
+                    plat::TryTextToInt(anchor->Prop("page"), p);
+                    plat::TryTextToInt(anchor->Prop("top"), top);
+                    result.Act = TvlmHitResult::Action::GoToPosition;
+                    result.Page = p + 1;
+                    result.Top = top;
+                }
+            } else {
+                result.Act = TvlmHitResult::Action::OpenUrl;
+                result.Url = url;
+            }
+        }
+        break;
+    }
+    return result;
+}
