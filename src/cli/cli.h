@@ -28,6 +28,7 @@ std::unique_ptr<TvlmReport> LoadReport(const std::string& path);
 int CommandInfo(const CliOptions& options);
 int CommandSave(const CliOptions& options);
 int CommandRender(const CliOptions& options);
+int CommandFind(const CliOptions& options);
 
 // JSON string literal of an ANSI text (converted to UTF-8).
 std::string JsonString(const std::string& ansi);

@@ -16,7 +16,9 @@ const char* kUsage =
     "  vl3 info FILE                 pages, page sizes, outline and anchors as JSON\n"
     "  vl3 save FILE OUT             load and save again (always compressed)\n"
     "  vl3 render FILE OUT.png [--page N] [--zoom Z]\n"
-    "                                the whole sheet of page N drawn at zoom Z\n";
+    "                                the whole sheet of page N drawn at zoom Z\n"
+    "  vl3 find FILE TEXT [--case] [--from-page N]\n"
+    "                                one line per hit: PAGE LEFT TOP RIGHT BOTTOM\n";
 
 // Options that take a value; everything else starting with "--" is a flag.
 bool TakesValue(const std::string& name) {
@@ -78,6 +80,7 @@ int main(int argc, char** argv) {
         if (command == "info") return CommandInfo(options);
         if (command == "save") return CommandSave(options);
         if (command == "render") return CommandRender(options);
+        if (command == "find") return CommandFind(options);
         if (command == "help" || command == "--help") {
             std::fputs(kUsage, stdout);
             return 0;

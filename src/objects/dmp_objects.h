@@ -66,6 +66,12 @@ class TvlmDMPMemoView : public TvlmCustomMemoView {
 
     std::string Diff(const TvlmComponent* source) const override;
 
+    void Draw(plat::Canvas& canvas, double scaleX, double scaleY, double offsetX, double offsetY) override;
+    // The frame runs through the middle of the cells around the text: half a cell out.
+    void DrawFrame() override;
+    double CalcHeight() override;
+    double CalcWidth() override;
+
   private:
     int32_t fontStyle_ = 0;
 };

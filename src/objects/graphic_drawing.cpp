@@ -185,23 +185,6 @@ void TvlmSubreport::Draw(plat::Canvas& canvas, double scaleX, double scaleY, dou
     canvas.TextOut(DevLeft + 2, DevTop + 2, plat::AnsiToUnicode(Name()), nullptr, nullptr, 0);
 }
 
-// ---- memo (fill and frame) ----
-
-void TvlmCustomMemoView::Draw(plat::Canvas& canvas, double scaleX, double scaleY, double offsetX,
-                              double offsetY) {
-    int32_t keepColor = Color;
-    if (Highlight.Active) Color = Highlight.Color;
-    try {
-        PrepareDraw(&canvas, scaleX, scaleY, offsetX, offsetY);
-        DrawBackground();
-        DrawFrame();
-    } catch (...) {
-        Color = keepColor;
-        throw;
-    }
-    Color = keepColor;
-}
-
 // ---- page background ----
 
 void TvlmReportPage::DrawPageBackground(plat::Canvas& canvas, double scaleX, double scaleY, double offsetX,

@@ -3,6 +3,9 @@
 #pragma once
 
 #include "objects/component.h"
+#include "platform/graphics_types.h"
+
+class TvlmDrawText;
 
 class TvlmHighlight : public TPersistent {
   public:
@@ -63,9 +66,28 @@ class TvlmCustomMemoView : public TvlmStretcheable {
     std::string Diff(const TvlmComponent* source) const override;
     std::string Description() const override;
     std::string ComponentText() const override { return Memo.Text(); }
-    // Fill and frame (with the highlight's colour when it is active); the text comes from
-    // the text layout engine.
     void Draw(plat::Canvas& canvas, double scaleX, double scaleY, double offsetX, double offsetY) override;
+    // The view's device rectangle, then TextRect: the text area inside frame and gaps.
+    void PrepareDraw(plat::Canvas* canvas, double scaleX, double scaleY, double offsetX,
+                     double offsetY) override;
+    // Height and width the text needs, in report units (whole numbers).
+    double CalcHeight() override;
+    virtual double CalcWidth();
+    // The text for exports: wrapped lines joined by CR LF, or the text without style tags.
+    std::string WrappedText(bool wrapped);
+    plat::Rect TextRect{};
+
+  protected:
+    // The engine of the memo's report, or the process-wide one.
+    TvlmDrawText& Engine();
+    // Font, options, gaps, AutoWidth, area and text of the engine for a drawing.
+    void SetUpEngine(TvlmDrawText& engine, plat::Canvas* canvas, double scaleX, double scaleY, double offsetX,
+                     double offsetY);
+    void DrawUnderlines(TvlmDrawText& engine);
+    // Replaces the first total-pages placeholder by TotalPages.
+    void ReplaceTotalPages();
+    double HorizontalAllowance() const;
+    double VerticalAllowance() const;
 
   protected:
     void DiffText(std::string& out, const TvlmComponent* source) const;

@@ -309,6 +309,12 @@ std::string Utf8ToAnsi(std::string_view utf8) {
     return UnicodeToAnsi(Utf8ToUnicode(utf8));
 }
 
+std::u32string UnicodeUpperCase(std::u32string_view text) {
+    std::u32string out(text);
+    for (char32_t& c : out) c = UnicodeUpper(c);
+    return out;
+}
+
 std::string AnsiUpperCase(std::string_view s) {
     return MapCase(s, Tables().upper);
 }

@@ -29,6 +29,8 @@ std::string UnicodeToUtf8(std::u32string_view text);
 // of a double-byte character never does.
 std::string AnsiUpperCase(std::string_view s);
 std::string AnsiLowerCase(std::string_view s);
+// Upper case of Unicode text (Latin, Greek and Cyrillic letters; others unchanged).
+std::u32string UnicodeUpperCase(std::u32string_view text);
 // Case-insensitive comparison by the same rules (<0, 0, >0).
 int AnsiCompareText(std::string_view a, std::string_view b);
 bool AnsiSameText(std::string_view a, std::string_view b);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "objects/draw_text.h"
 #include "platform/ui_services.h"
 #include "storage/preview_pages.h"
 #include "storage/resources.h"
@@ -11,6 +12,11 @@ TvlmReport::TvlmReport() : previewPages_(std::make_unique<TvlmPreviewPages>(this
 }
 
 TvlmReport::~TvlmReport() = default;
+
+TvlmDrawText& TvlmReport::TextEngine() {
+    if (!textEngine_) textEngine_ = std::make_unique<TvlmDrawText>();
+    return *textEngine_;
+}
 
 void TvlmReport::AddError(const std::string& message) {
     auto it = std::lower_bound(errors_.begin(), errors_.end(), message);

@@ -9,6 +9,7 @@
 #include "storage/report_options.h"
 
 class TvlmPreviewPages;
+class TvlmDrawText;
 
 class TvlmReport : public TvlmComponent {
   public:
@@ -19,6 +20,8 @@ class TvlmReport : public TvlmComponent {
     bool IsReport() const override { return true; }
 
     TvlmPreviewPages& PreviewPages() { return *previewPages_; }
+    // The text layout engine of this report's objects.
+    TvlmDrawText& TextEngine();
     // Messages of load and build failures: sorted, duplicates ignored.
     const std::vector<std::string>& Errors() const { return errors_; }
     void AddError(const std::string& message);
@@ -45,6 +48,7 @@ class TvlmReport : public TvlmComponent {
 
   private:
     std::unique_ptr<TvlmPreviewPages> previewPages_;
+    std::unique_ptr<TvlmDrawText> textEngine_;  // made on first use
     std::vector<std::string> errors_;
 };
 

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -112,4 +113,21 @@ TEST_F(CliTest, RenderWritesThePageAsPng) {
     EXPECT_EQ(RunVl3("render " + kFixture + " " + Path("q.png") + " --page 9").status, 1);
     EXPECT_EQ(RunVl3("render " + kFixture + " " + Path("q.png") + " --zoom fast").status, 2);
     EXPECT_FALSE(fs::exists(Path("q.png")));
+}
+
+TEST_F(CliTest, FindPrintsOneLinePerHit) {
+    std::string xml =
+        "<?xml version=\"1.0\"?><preparedreport><previewpages>"
+        "<TvlmReportPage Name=\"P1\"><TvlmMemoView Left=\"0\" Top=\"0\" Width=\"200\" Height=\"20\" "
+        "GroupIndex=\"0\" Memo.Text=\"Total 12\"/></TvlmReportPage>"
+        "<TvlmReportPage Name=\"P2\"><TvlmMemoView Left=\"0\" Top=\"0\" Width=\"200\" Height=\"20\" "
+        "GroupIndex=\"0\" Memo.Text=\"total 13\"/></TvlmReportPage></previewpages></preparedreport>";
+    plat::WriteWholeFile(Path("f.vl3"), xml);
+    Result all = RunVl3("find " + Path("f.vl3") + " TOTAL");
+    ASSERT_EQ(all.status, 0) << all.out;
+    EXPECT_EQ(std::count(all.out.begin(), all.out.end(), '\n'), 2);
+    EXPECT_EQ(all.out.rfind("1 2 1 ", 0), 0u) << all.out;
+    Result cased = RunVl3("find " + Path("f.vl3") + " total --case");
+    EXPECT_EQ(cased.out.rfind("2 ", 0), 0u) << cased.out;
+    EXPECT_EQ(RunVl3("find " + Path("f.vl3") + " Total --from-page 2").out.rfind("2 ", 0), 0u);
 }

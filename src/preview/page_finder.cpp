@@ -1,0 +1,31 @@
+#include "preview/page_finder.h"
+
+#include "platform/codepage.h"
+#include "storage/preview_pages.h"
+
+bool TvlmPageFinder::FindNext() {
+    Found = false;
+    if (FindText.empty()) return false;
+    std::u32string needle = CaseSensitive ? FindText : plat::UnicodeUpperCase(FindText);
+    for (; FindPage < pages_.Count(); ++FindPage) {
+        if (recordingPage_ != FindPage || !recording_) {
+            recording_ = std::make_unique<plat::RecordingCanvas>();
+            pages_.DrawPage(FindPage, *recording_, 1, 1, 0, 0);
+            recordingPage_ = FindPage;
+        }
+        const auto& records = recording_->Records();
+        for (size_t n = 0; n < records.size(); ++n) {
+            const plat::DrawingRecord& r = records[n];
+            if (r.kind != plat::DrawingRecord::Kind::Text) continue;
+            if (static_cast<int>(n) <= LastFoundRecord) continue;
+            const std::u32string& hay = CaseSensitive ? r.text : plat::UnicodeUpperCase(r.text);
+            if (hay.find(needle) == std::u32string::npos) continue;
+            Found = true;
+            FoundBounds = r.bounds;
+            LastFoundRecord = static_cast<int>(n);
+            return true;
+        }
+        LastFoundRecord = -1;
+    }
+    return false;
+}

@@ -1,0 +1,33 @@
+// Find over the page recordings: every text run a page draws is a record; a match anywhere
+// in a run finds the whole run, and a search goes on after the last run found.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/graphics_types.h"
+#include "platform/recording_canvas.h"
+
+class TvlmPreviewPages;
+
+class TvlmPageFinder {
+  public:
+    explicit TvlmPageFinder(TvlmPreviewPages& pages) : pages_(pages) {}
+
+    std::u32string FindText;
+    bool CaseSensitive = false;
+    int FindPage = 0;          // 0-based page the search continues on
+    int LastFoundRecord = -1;  // record number of the last hit on FindPage
+    bool Found = false;
+    plat::Rect FoundBounds;  // device bounds of the found run at zoom 1, from the paper origin
+
+    // Searches from FindPage on; true when a run was found (FindPage is then its page).
+    bool FindNext();
+    // Forgets the kept recording (after the pages changed).
+    void Reset() { recordingPage_ = -1; }
+
+  private:
+    TvlmPreviewPages& pages_;
+    std::unique_ptr<plat::RecordingCanvas> recording_;
+    int recordingPage_ = -1;
+};
