@@ -1,0 +1,172 @@
+#include "export/export_filter.h"
+
+#include <algorithm>
+
+#include "objects/graphic_views.h"
+#include "objects/memo.h"
+#include "objects/page.h"
+#include "platform/codepage.h"
+#include "platform/ui_services.h"
+#include "printing/page_range.h"
+#include "storage/preview_pages.h"
+#include "storage/report.h"
+
+// ---- filter base and list ----
+
+TvlmCustomExportFilter::TvlmCustomExportFilter(bool unlisted) : Unlisted(unlisted) {
+    if (!Unlisted) ExportFilterList().Register(this);
+}
+
+TvlmCustomExportFilter::~TvlmCustomExportFilter() {
+    if (!Unlisted) ExportFilterList().Unregister(this);
+}
+
+const TClassInfo& TvlmCustomExportFilter::Class() {
+    using namespace props;
+    static const TClassInfo cls("TvlmCustomExportFilter", nullptr, nullptr,
+                                {BoolField("ShowDialog", true, &TvlmCustomExportFilter::ShowDialog)});
+    return cls;
+}
+
+void TvlmExportFilterCollection::Register(TvlmCustomExportFilter* filter) {
+    if (!filter) return;
+    if (std::find(items_.begin(), items_.end(), filter) != items_.end()) return;
+    items_.push_back(filter);
+}
+
+void TvlmExportFilterCollection::Unregister(TvlmCustomExportFilter* filter) {
+    items_.erase(std::remove(items_.begin(), items_.end(), filter), items_.end());
+}
+
+TvlmExportFilterCollection& ExportFilterList() {
+    static TvlmExportFilterCollection list;
+    return list;
+}
+
+int TvlmExportDialogs::Run(const std::string&, TvlmCustomExportFilter&) {
+    return 1;
+}
+
+namespace {
+std::unique_ptr<TvlmExportDialogs>& DialogsSlot() {
+    static std::unique_ptr<TvlmExportDialogs> d = std::make_unique<TvlmExportDialogs>();
+    return d;
+}
+std::unique_ptr<TvlmExportProgress>& ProgressSlot() {
+    static std::unique_ptr<TvlmExportProgress> p = std::make_unique<TvlmExportProgress>();
+    return p;
+}
+}  // namespace
+
+TvlmExportDialogs& ExportDialogs() {
+    return *DialogsSlot();
+}
+void InstallExportDialogs(std::unique_ptr<TvlmExportDialogs> d) {
+    DialogsSlot() = d ? std::move(d) : std::make_unique<TvlmExportDialogs>();
+}
+TvlmExportProgress& ExportProgress() {
+    return *ProgressSlot();
+}
+void InstallExportProgress(std::unique_ptr<TvlmExportProgress> p) {
+    ProgressSlot() = p ? std::move(p) : std::make_unique<TvlmExportProgress>();
+}
+
+// ---- the export loop ----
+
+namespace {
+
+void ExportPage(TvlmPreviewPages& pages, TvlmCustomExportFilter& filter, int index) {
+    TvlmReportPage* page = pages.GetPage(index);
+    if (!page) return;
+    if (pages.PageProgressEvent) pages.PageProgressEvent(index + 1);
+    filter.BeginPage(*page, index);
+    struct EndPageGuard {
+        TvlmCustomExportFilter& f;
+        TvlmReportPage& p;
+        int i;
+        bool done = false;
+        ~EndPageGuard() {
+            if (!done) {
+                try {
+                    f.EndPage(p, i);
+                } catch (...) {
+                }
+            }
+        }
+    } guard{filter, *page, index};
+
+    // Object positions are measured from the paper edge during an export.
+    bool mirrored = page->MirrorMargins && index % 2 == 1;
+    page->SetLeft((mirrored ? page->RightMargin : page->LeftMargin) * kUnitsPerMM);
+    page->SetTop(page->TopMargin * kUnitsPerMM);
+
+    // The page background always comes first, even when there is nothing to paint.
+    {
+        TvlmPictureView bg;
+        bg.Color = page->BackgroundView().Color;
+        bg.Frame.Assign(page->BackgroundView().Frame);
+        bg.Picture.Assign(page->BackgroundView().Picture);
+        bg.Stretched = true;
+        bg.KeepAspectRatio = false;
+        bg.SetBounds(page->Left(), page->Top(),
+                     page->Width() - (page->LeftMargin + page->RightMargin) * kUnitsPerMM,
+                     page->Height() - (page->TopMargin + page->BottomMargin) * kUnitsPerMM);
+        filter.PutObject(bg);
+    }
+    int total = pages.Count();
+    for (TvlmComponent* c : page->AllObjects()) {
+        if (c->IsTextObject()) {
+            auto* memo = static_cast<TvlmCustomMemoView*>(c);
+            if (memo->Highlight.Active) memo->SetFont(memo->Highlight.Font);
+            memo->TotalPages = total;
+            if (memo->AllowExpressions) {
+                static const std::string kPlaceholder = "[TOTALPAGES#]";
+                for (std::string& line : memo->Memo.Lines) {
+                    size_t at = plat::AnsiFindText(line, kPlaceholder);
+                    if (at != std::string::npos) {
+                        line.replace(at, kPlaceholder.size(), std::to_string(total));
+                        break;
+                    }
+                }
+            }
+        }
+        filter.PutObject(*c);
+    }
+    guard.done = true;
+    filter.EndPage(*page, index);
+}
+
+}  // namespace
+
+bool RunExport(TvlmPreviewPages& pages, TvlmCustomExportFilter* filter) {
+    if (!filter) return false;
+    filter->SourceReport = pages.Report();
+    if (filter->ShowDialog && filter->RunOptionsDialog() != 1) return false;
+    if (filter->CurrentPageOnly) filter->PageRange = std::to_string(std::max(1, pages.CurPreviewPage));
+    pages.StopRequested = false;
+    std::vector<std::string> list;
+    ParsePageRange(filter->PageRange, list, pages.Count());
+    if (!filter->BeginExport()) return true;
+    try {
+        for (int index = 0; index < pages.Count(); ++index) {
+            if (!PageSelected(list, index + 1)) continue;
+            try {
+                ExportPage(pages, *filter, index);
+            } catch (...) {
+                if (TvlmReportPage* p = pages.GetPage(index)) p->SetLeft(0), p->SetTop(0);
+                throw;
+            }
+            // The cache holds pages whose origin moved; they are built again next time.
+            pages.ClearCache();
+            if (pages.StopRequested || ExportProgress().CancelRequested()) break;
+            plat::UiServices().ProcessPendingEvents();
+        }
+    } catch (...) {
+        ExportProgress().Hide();
+        filter->EndExport();
+        throw;
+    }
+    ExportProgress().Hide();
+    filter->EndExport();
+    return true;
+}

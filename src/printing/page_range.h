@@ -1,0 +1,14 @@
+// Page-range text ("1,3,5-12", "5-", blanks ignored) to 1-based page numbers, shared by
+// printing and every export.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Fills list with the decimal page numbers the text names, in the text's order, duplicates
+// kept; an empty list (empty text) means all pages, and text that names no page gives "0". A piece that is
+// not an integer throws plat::ConversionError (the list keeps what was added before it).
+void ParsePageRange(std::string_view text, std::vector<std::string>& list, int total);
+// Whether the 1-based page is selected by such a list.
+bool PageSelected(const std::vector<std::string>& list, int pageNumber);
