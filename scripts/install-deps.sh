@@ -9,6 +9,7 @@ PKGS=(
   fonts-liberation2 fonts-arphic-uming fonts-arphic-ukai fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   gzip time
+  libtiff-tools
 )
 missing=()
 for p in "${PKGS[@]}"; do
