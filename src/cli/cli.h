@@ -29,6 +29,12 @@ int CommandInfo(const CliOptions& options);
 int CommandSave(const CliOptions& options);
 int CommandRender(const CliOptions& options);
 int CommandFind(const CliOptions& options);
+int CommandExport(const CliOptions& options);
+
+class TvlmCustomExportFilter;
+// A new filter of the named format (txt html rtf xml xlsx pdf bmp jpeg tiff), or none when
+// this build has no such export.
+std::unique_ptr<TvlmCustomExportFilter> CreateExportFilter(const std::string& format);
 
 // JSON string literal of an ANSI text (converted to UTF-8).
 std::string JsonString(const std::string& ansi);

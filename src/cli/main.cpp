@@ -18,7 +18,9 @@ const char* kUsage =
     "  vl3 render FILE OUT.png [--page N] [--zoom Z]\n"
     "                                the whole sheet of page N drawn at zoom Z\n"
     "  vl3 find FILE TEXT [--case] [--from-page N]\n"
-    "                                one line per hit: PAGE LEFT TOP RIGHT BOTTOM\n";
+    "                                one line per hit: PAGE LEFT TOP RIGHT BOTTOM\n"
+    "  vl3 export FORMAT FILE OUT [--pages RANGE] [--current N] [--set NAME=VALUE]...\n"
+    "                                FORMAT: pdf bmp jpeg tiff\n";
 
 // Options that take a value; everything else starting with "--" is a flag.
 bool TakesValue(const std::string& name) {
@@ -81,6 +83,7 @@ int main(int argc, char** argv) {
         if (command == "save") return CommandSave(options);
         if (command == "render") return CommandRender(options);
         if (command == "find") return CommandFind(options);
+        if (command == "export") return CommandExport(options);
         if (command == "help" || command == "--help") {
             std::fputs(kUsage, stdout);
             return 0;

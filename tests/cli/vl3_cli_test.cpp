@@ -131,3 +131,18 @@ TEST_F(CliTest, FindPrintsOneLinePerHit) {
     EXPECT_EQ(cased.out.rfind("2 ", 0), 0u) << cased.out;
     EXPECT_EQ(RunVl3("find " + Path("f.vl3") + " Total --from-page 2").out.rfind("2 ", 0), 0u);
 }
+
+TEST_F(CliTest, ExportWritesOneImagePerSelectedPage) {
+    Result r = RunVl3("export bmp " + kFixture + " " + Path("out.bmp") +
+                      " --pages 3,1 --set CropImages=False --quiet");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(fs::exists(Path("out.1.bmp")));
+    EXPECT_TRUE(fs::exists(Path("out.2.bmp")));
+    EXPECT_FALSE(fs::exists(Path("out.3.bmp")));
+    EXPECT_EQ(plat::ReadWholeFile(Path("out.1.bmp")).substr(0, 2), "BM");
+
+    EXPECT_EQ(RunVl3("export bmp " + kFixture + " " + Path("x.bmp") + " --set NoSuch=1").status, 2);
+    EXPECT_EQ(RunVl3("export bmp " + kFixture + " " + Path("x.bmp") + " --set CropImages=maybe").status, 2);
+    EXPECT_EQ(RunVl3("export gif " + kFixture + " " + Path("x.gif")).status, 2);
+    EXPECT_EQ(RunVl3("export bmp " + kFixture + " " + Path("nofolder/x.bmp")).status, 1);
+}

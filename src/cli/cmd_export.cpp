@@ -1,0 +1,74 @@
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+
+#include "cli/cli.h"
+#include "export/export_filter.h"
+#include "platform/errors.h"
+#include "platform/numbers.h"
+#include "storage/preview_pages.h"
+#include "storage/report.h"
+#include "storage/serializer.h"
+#include "storage/xml_document.h"
+
+namespace {
+
+// The progress line on a terminal: pages done out of the pages selected.
+class TerminalProgress : public TvlmExportProgress {
+  public:
+    void Hide() override {
+        if (shown_) std::fputs("\n", stderr);
+        shown_ = false;
+    }
+    void Page(int page, int total) {
+        std::fprintf(stderr, "\rvl3: page %d / %d", page, total);
+        std::fflush(stderr);
+        shown_ = true;
+    }
+
+  private:
+    bool shown_ = false;
+};
+
+}  // namespace
+
+int CommandExport(const CliOptions& options) {
+    if (options.positional.size() != 3) throw UsageError{"export takes FORMAT, FILE and OUT"};
+    const std::string& format = options.positional[0];
+    std::unique_ptr<TvlmCustomExportFilter> filter = CreateExportFilter(format);
+    if (!filter) throw UsageError{"unknown export format: " + format};
+    std::unique_ptr<TvlmReport> report = LoadReport(options.positional[1]);
+    TvlmPreviewPages& pages = report->PreviewPages();
+
+    // Published filter properties by name, read exactly as a file's attributes are.
+    TvlmXMLSerializer reader;
+    std::string attributes = "FileName=\"" + EscapeXMLText(options.positional[2]) + "\"";
+    for (const auto& [name, value] : options.named) {
+        if (name != "set") continue;
+        size_t eq = value.find('=');
+        if (eq == std::string::npos || eq == 0) throw UsageError{"--set needs NAME=VALUE"};
+        std::string prop = value.substr(0, eq);
+        if (!filter->ClassInfo().FindProp(prop))
+            throw UsageError{"the " + format + " export has no property " + prop};
+        attributes += " " + prop + "=\"" + EscapeXMLText(value.substr(eq + 1)) + "\"";
+    }
+    reader.TextToProperties(attributes, *filter);
+    if (!reader.Errors.empty()) throw UsageError{reader.Errors.front()};
+    if (options.Has("pages")) filter->PageRange = options.Get("pages");
+    if (options.Has("current")) {
+        int32_t n = 0;
+        if (!plat::TryTextToInt(options.Get("current"), n)) throw UsageError{"--current needs a page number"};
+        filter->CurrentPageOnly = true;
+        pages.CurPreviewPage = n;
+    }
+    bool progress = !options.quiet && isatty(STDERR_FILENO);
+    auto* terminal = new TerminalProgress;
+    InstallExportProgress(std::unique_ptr<TvlmExportProgress>(terminal));
+    if (progress)
+        pages.PageProgressEvent = [terminal, &pages](int page) { terminal->Page(page, pages.Count()); };
+    RunExport(pages, filter.get());
+    InstallExportProgress(nullptr);
+    return 0;
+}

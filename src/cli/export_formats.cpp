@@ -1,0 +1,15 @@
+#include "cli/cli.h"
+#include "export/export_filter.h"
+#include "pdf_image/image_export.h"
+
+std::unique_ptr<TvlmCustomExportFilter> CreateExportFilter(const std::string& format) {
+    // The command line never shows dialogs: the filter takes its properties from --set.
+    std::unique_ptr<TvlmCustomExportFilter> f;
+    if (format == "bmp")
+        f = std::make_unique<TvlmBMPExport>();
+    else if (format == "jpeg")
+        f = std::make_unique<TvlmJPEGExport>();
+    else if (format == "tiff")
+        f = std::make_unique<TvlmTIFFExport>();
+    return f;
+}
