@@ -248,6 +248,30 @@ std::string UnicodeToAnsi(std::u32string_view text) {
     return enc.Run(U32ToBytes(text), "?", 4);
 }
 
+int OemCodePage() {
+    switch (g_codePage) {
+        case 1250:
+            return 852;
+        case 1251:
+            return 866;
+        case 1252:
+            return 437;
+        default:
+            return g_codePage;
+    }
+}
+
+std::string AnsiToOem(std::string_view ansi) {
+    int oem = OemCodePage();
+    bool ascii = true;
+    for (char c : ansi)
+        if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
+    if (ascii || oem == g_codePage) return std::string(ansi);
+    Converter enc(IconvName(oem), kUtf32);
+    if (!enc.ok()) return std::string(ansi);
+    return enc.Run(U32ToBytes(AnsiToUnicode(ansi)), "?", 4);
+}
+
 std::string UnicodeToUtf8(std::u32string_view text) {
     std::string out;
     out.reserve(text.size());

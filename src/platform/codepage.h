@@ -16,6 +16,13 @@ bool IsDoubleByteCodePage();
 // True when the byte starts a two-byte character in the current code page.
 bool IsLeadByte(unsigned char c);
 
+// The OEM code page that goes with the ANSI one (950 -> 950, 1252 -> 437, 1251 -> 866,
+// 1250 -> 852; any other code page is its own OEM code page).
+int OemCodePage();
+// ANSI text in the OEM code page, for character printers. Characters the OEM code page
+// lacks become '?'; the result of a double-byte ANSI code page keeps its bytes.
+std::string AnsiToOem(std::string_view ansi);
+
 // ANSI bytes <-> Unicode. Bytes that do not decode become U+FFFD; characters the code page
 // lacks become '?'. Neither direction throws.
 std::u32string AnsiToUnicode(std::string_view ansi);
