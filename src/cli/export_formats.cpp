@@ -1,5 +1,6 @@
 #include "cli/cli.h"
 #include "export/export_filter.h"
+#include "export/txt_export.h"
 #include "pdf_image/image_export.h"
 
 std::unique_ptr<TvlmCustomExportFilter> CreateExportFilter(const std::string& format) {
@@ -11,5 +12,11 @@ std::unique_ptr<TvlmCustomExportFilter> CreateExportFilter(const std::string& fo
         f = std::make_unique<TvlmJPEGExport>();
     else if (format == "tiff")
         f = std::make_unique<TvlmTIFFExport>();
+    else if (format == "txt") {
+        // Settings saved by the viewer's dialog must not override what --set asked for.
+        auto txt = std::make_unique<TvlmTXTExport>();
+        txt->UseSavedProps = false;
+        f = std::move(txt);
+    }
     return f;
 }
