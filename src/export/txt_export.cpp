@@ -86,6 +86,12 @@ bool Finite(double v) {
     return std::isfinite(v);
 }
 
+// A character coordinate. Far beyond any grid, positions are held where sums of them
+// cannot overflow.
+int64_t Cells(double v) {
+    return plat::Round(std::clamp(v, -1e15, 1e15));
+}
+
 }  // namespace
 
 // ---- the character grid ----
@@ -269,8 +275,8 @@ void TvlmTXTExport::PutObject(TvlmComponent& object) {
 }
 
 void TvlmTXTExport::DrawItem(Grid& grid, const Item& item, const std::string& s) const {
-    int64_t x = plat::Round(ScaleWidth * item.left / 7), y = plat::Round(ScaleHeight * item.top / 10);
-    int64_t w = plat::Round(ScaleWidth * item.width / 7), h = plat::Round(ScaleHeight * item.height / 10);
+    int64_t x = Cells(ScaleWidth * item.left / 7), y = Cells(ScaleHeight * item.top / 10);
+    int64_t w = Cells(ScaleWidth * item.width / 7), h = Cells(ScaleHeight * item.height / 10);
     auto isFrame = [&](char c) { return s.find(c) != std::string::npos; };
     // Rows and columns outside the grid are never visited, however large the object.
     auto rows = [&](int64_t from, int64_t to, auto fn) {
@@ -353,8 +359,8 @@ std::vector<std::string> TvlmTXTExport::LayOutPage(int index) {
         if (a.left != b.left) return a.left < b.left;
         return a.text.size() < b.text.size();
     });
-    const int64_t width = std::max<int64_t>(0, plat::Round(ScaleWidth * maxRight_ / 7) + 10);
-    const int64_t height = std::max<int64_t>(0, plat::Round(ScaleHeight * maxBottom_ / 10) + 2);
+    const int64_t width = std::max<int64_t>(0, Cells(ScaleWidth * maxRight_ / 7) + 10);
+    const int64_t height = std::max<int64_t>(0, Cells(ScaleHeight * maxBottom_ / 10) + 2);
     if (width > kMaxGridSide || height > kMaxGridSide || width * height > kMaxGridCells)
         throw plat::Error("Page " + std::to_string(index + 1) + " is too large for the text export (" +
                           std::to_string(width) + " x " + std::to_string(height) + " characters)");

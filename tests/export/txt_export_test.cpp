@@ -278,6 +278,10 @@ TEST(TxtExportCodePage, OemCodePageGoesWithTheAnsiOne) {
 TEST(TxtExportLayout, HugePageIsAnErrorNotAnAllocation) {
     TvlmTXTExport f(true);
     EXPECT_THROW(Lay(f, {{0, 0, 1e12, 20, "x"}}), plat::Error);
+    // Positions from a damaged file, far off the page, are cut away without overflowing.
+    EXPECT_NO_THROW(Lay(f, {{-1e300, -1e300, 1e300, 1e300, "x", 15}, {1e-300, 0, 0, -1e300, "y", 15}}));
+    f.ScaleWidth = 1e300;
+    EXPECT_THROW(Lay(f, {{0, 0, 70, 20, "x"}}), plat::Error);
 }
 
 // ---- the file ----
