@@ -8,6 +8,7 @@ PKGS=(
   zlib1g-dev libjpeg62-turbo-dev libcairo2-dev libfontconfig-dev libfreetype-dev
   fonts-liberation2 fonts-arphic-uming fonts-arphic-ukai fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
+  libharfbuzz-dev qpdf poppler-utils poppler-data
   gzip time
   libtiff-tools
 )

@@ -1,0 +1,151 @@
+// The PDF document: pages and fonts in their lists, and the document written in one go
+// (header, catalog, information, page tree, fonts, pages, cross-reference table, trailer).
+#include "pdf_image/pdf_file.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "objects/page.h"
+#include "pdf_image/pdf_file_sfnt.h"
+#include "platform/errors.h"
+#include "platform/font.h"
+#include "platform/stream.h"
+
+namespace {
+
+std::string LocalTimestamp() {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                  tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return buf;
+}
+
+const char* const kProducer = "Velmar3 report viewer";
+
+}  // namespace
+
+TvlmPDFFile::TvlmPDFFile() = default;
+TvlmPDFFile::~TvlmPDFFile() = default;
+
+TvlmPDFPage& TvlmPDFFile::AddPage(const TvlmReportPage& page) {
+    return AddPage(page.Width(), page.Height());
+}
+
+TvlmPDFPage& TvlmPDFFile::AddPage(double width, double height) {
+    const int32_t number = static_cast<int32_t>(Pages.size()) + 1;
+    Pages.push_back(std::make_unique<TvlmPDFPage>(*this, number, width * 0.75, height * 0.75));
+    return *Pages.back();
+}
+
+int32_t TvlmPDFFile::AddFont(const TFont& font) {
+    return AddFont(font, TvlmPDFFontKind::TrueType, nullptr);
+}
+
+int32_t TvlmPDFFile::AddFont(const TFont& font, TvlmPDFFontKind kind, const plat::FontFace* face) {
+    for (size_t i = 0; i < Fonts.size(); ++i) {
+        const TvlmPDFFont& f = *Fonts[i];
+        if (f.Kind != kind) continue;
+        // An embedded subset serves every font drawn by its face.
+        if (kind == TvlmPDFFontKind::Identity
+                ? f.Face == face
+                : f.Font.Name() == font.Name() && f.Font.Style() == font.Style() &&
+                      f.Font.Charset() == font.Charset())
+            return static_cast<int32_t>(i);
+    }
+    if (!face || kind != TvlmPDFFontKind::Identity)
+        face =
+            &plat::FontFace::Get(font.Name(), font.Style() & fsBold, font.Style() & fsItalic, font.Charset());
+    const int32_t position = static_cast<int32_t>(Fonts.size());
+    Fonts.push_back(std::make_unique<TvlmPDFFont>(*this, position, font, kind, *face));
+    return position;
+}
+
+bool TvlmPDFFile::Embeddable(const plat::FontFace& face) {
+    auto it = embeddable_.find(&face);
+    if (it == embeddable_.end()) it = embeddable_.emplace(&face, vlmpdf::HasTrueTypeOutlines(face)).first;
+    return it->second;
+}
+
+void TvlmPDFFile::SaveToStream(plat::Stream& stream) {
+    TvlmPDFOutput out(stream);
+    WriteToStream(out);
+    out.Flush();
+}
+
+void TvlmPDFFile::WriteToStream(TvlmPDFOutput& out) {
+    Offset = out.Position();
+    FontBase = FirstFontObject;
+    PageBase = FirstFontObject + 5 * static_cast<int32_t>(Fonts.size());
+    const std::string date = Timestamp.empty() ? LocalTimestamp() : Timestamp;
+
+    out.Line("%PDF-1.3");
+    out.Line("%\xE2\xE3\xCF\xD3");
+
+    out.BeginObject(1);
+    out.Line("<<");
+    out.Line("/Type /Catalog");
+    out.Line("/Pages 3 0 R");
+    out.Line("/PageMode /UseNone");
+    out.Line("/PageLayout /SinglePage");
+    out.Line(">>");
+    out.Line("endobj");
+
+    out.BeginObject(2);
+    out.Line("<<");
+    out.Line(std::string("/Producer (") + kProducer + ")");
+    out.Line("/Author (Velmar)");
+    out.Line("/Subject (Velmar PDF export)");
+    out.Line("/Creator (" + Toolkit.TextString(Creator) + ")");
+    out.Line("/Title (" + Toolkit.TextString(Title) + ")");
+    out.Line("/CreationDate (D:" + date + ")");
+    out.Line("/ModDate (D:" + date + ")");
+    out.Line(">>");
+    out.Line("endobj");
+
+    out.BeginObject(3);
+    out.Line("<<");
+    out.Line("/Type /Pages");
+    std::string kids = "/Kids [";
+    for (const auto& p : Pages) kids += std::to_string(PageObjectNumber(p->Number)) + " 0 R ";
+    out.Line(kids + "]");
+    out.Line("/Count " + std::to_string(Pages.size()));
+    out.Line(">>");
+    out.Line("endobj");
+
+    int32_t highest = 3;
+    for (const auto& f : Fonts) {
+        f->WriteToStream(out);
+        highest = std::max(highest, f->LastObjectNumber());
+    }
+    for (const auto& p : Pages) {
+        p->WriteToStream(out);
+        highest = std::max(highest, PageObjectNumber(p->Number) + 1);
+    }
+
+    XrefOffset = out.Position();
+    const std::vector<uint64_t>& offsets = out.Offsets();
+    out.Line("xref");
+    out.Line("0 " + std::to_string(highest + 1));
+    out.Line("0000000000 65535 f");
+    for (int32_t n = 1; n <= highest; ++n) {
+        uint64_t at = static_cast<size_t>(n) < offsets.size() ? offsets[static_cast<size_t>(n)] : 0;
+        char line[32];
+        if (at != 0)
+            std::snprintf(line, sizeof line, "%010llu 00000 n", static_cast<unsigned long long>(at));
+        else
+            std::snprintf(line, sizeof line, "0000000000 65535 f");
+        out.Line(line);
+    }
+    out.Line("trailer");
+    out.Line("<<");
+    out.Line("/Size " + std::to_string(highest + 1));
+    out.Line("/Root 1 0 R");
+    out.Line("/Info 2 0 R");
+    out.Line(">>");
+    out.Line("startxref");
+    out.Line(std::to_string(XrefOffset));
+    out.Line("%%EOF");
+}

@@ -1,0 +1,214 @@
+// PDF 1.3 documents built from report objects: pages collect their drawing operators as the
+// export hands objects over, fonts collect what text used them, and the whole document is
+// written in one go at the end with a fixed object numbering (catalog 1, information 2, page
+// tree 3, five numbers per font from 5, then two per page).
+//
+// Text in the ANSI code page goes out in one of three kinds of font. A line whose bytes are
+// all below 128 uses a simple TrueType font with the WinAnsi encoding. Other lines under a
+// double-byte code page use a Type0 font of the same face: without embedding, the code
+// page's predefined CMap with the ANSI bytes as they are; with embedding, Identity-H over a
+// subset of the face that draws the characters, glyph ids kept. Both Type0 kinds carry a
+// ToUnicode map so that text can be copied and searched.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "objects/persistent.h"
+
+class TvlmReportPage;
+class TvlmView;
+class TvlmCustomMemoView;
+namespace plat {
+class FontFace;
+class Stream;
+}  // namespace plat
+
+class TvlmPDFFile;
+
+// Writes lines (each ending in CR LF) and raw bytes to a stream and keeps the byte offset
+// of every object started, for the cross-reference table.
+class TvlmPDFOutput {
+  public:
+    explicit TvlmPDFOutput(plat::Stream& stream);
+    ~TvlmPDFOutput();
+    TvlmPDFOutput(const TvlmPDFOutput&) = delete;
+    TvlmPDFOutput& operator=(const TvlmPDFOutput&) = delete;
+
+    void Line(std::string_view text);
+    void Raw(std::string_view bytes);
+    // Records the offset of object number and writes its object line.
+    void BeginObject(int32_t number);
+    // Offset in the stream of the next byte written.
+    uint64_t Position() const { return start_ + written_; }
+    // Offsets by object number (0 = not in use).
+    const std::vector<uint64_t>& Offsets() const { return offsets_; }
+    // Hands buffered bytes to the stream; errors of the stream propagate.
+    void Flush();
+
+  private:
+    plat::Stream& stream_;
+    uint64_t start_ = 0;
+    uint64_t written_ = 0;
+    std::string buffer_;
+    std::vector<uint64_t> offsets_;
+};
+
+class TvlmPDFElement {
+  public:
+    virtual ~TvlmPDFElement() = default;
+    // Where the element started writing.
+    uint64_t Offset = 0;
+    virtual void WriteToStream(TvlmPDFOutput& out) = 0;
+};
+
+// Conversions shared by the writer: numbers, colours and strings in the forms PDF files of
+// this system use.
+class TvlmPDFToolkit {
+  public:
+    // LangCode from the user's locale, or from the code page's language without one.
+    TvlmPDFToolkit();
+
+    // Two-letter ISO 639 language name (at most 19 characters).
+    const std::string& LangCode() const { return langCode_; }
+    void SetLangCode(std::string code);
+    // FE FF 00 1B, LangCode, 00 1B: the start of a Unicode text string.
+    std::string UnicodePrefix() const;
+    // Height of one text line of the memo being written (report units).
+    double LineHeight = 0;
+
+    // Four decimals, "." separator, no thousands separator; anything not finite as 0.
+    static std::string Number(double v);
+    // Red, green and blue over 255, two significant digits each, separated by blanks.
+    static std::string ColorText(int32_t color);
+    // Whether an ANSI string has to be written as Unicode (bytes above 'z' or below blank).
+    static bool NeedsUnicode(std::string_view ansi);
+    // A string for the information dictionary and font names: octal-escaped UTF-16 after
+    // UnicodePrefix when NeedsUnicode, else the bytes with \, ( and ) escaped.
+    std::string TextString(std::string_view ansi) const;
+    // The bytes of a text operator: \, ( and ) escaped, character 1 removed, a trailing CR
+    // LF dropped.
+    static std::string ContentString(std::string_view ansi);
+
+  private:
+    std::string langCode_;
+};
+
+enum class TvlmPDFFontKind {
+    TrueType,  // simple font, WinAnsi based encoding, bytes below 128
+    CMap,      // Type0 over the code page's predefined CMap, ANSI bytes
+    Identity,  // Type0 over Identity-H, glyph ids of an embedded subset
+};
+
+// One font position j: object numbers 5j + 5 to 5j + 9.
+class TvlmPDFFont : public TvlmPDFElement {
+  public:
+    TvlmPDFFont(TvlmPDFFile& file, int32_t position, const TFont& font, TvlmPDFFontKind kind,
+                const plat::FontFace& face);
+
+    int32_t Index;      // 5 × position + 1
+    TvlmPDFFile* File;  // owner; not owned
+    TFont Font;
+    TvlmPDFFontKind Kind;
+    // The face whose glyphs and metrics the font carries; process-lifetime, not owned.
+    const plat::FontFace* Face;
+
+    int32_t Position() const { return (Index - 1) / 5; }
+    // Resource name: "F" followed by 5j.
+    std::string ResourceName() const { return "F" + std::to_string(Index - 1); }
+    int32_t DictionaryNumber() const { return Index + 4; }
+    // The highest object number the font writes (depends on its kind and on embedding).
+    int32_t LastObjectNumber() const;
+
+    // The text-showing operation of a line's ANSI bytes in a TrueType or CMap font, or of a
+    // run of characters drawn by Face in an Identity font, remembering what the codes map
+    // back to.
+    std::string ShowText(std::string_view ansi);
+    std::string ShowGlyphs(std::u32string_view text);
+
+    void WriteToStream(TvlmPDFOutput& out) override;
+
+  private:
+    void WriteTrueType(TvlmPDFOutput& out);
+    void WriteType0(TvlmPDFOutput& out);
+    bool Embeds() const;
+    std::string PdfName() const;
+
+    std::map<std::string, std::u32string> codes_;  // CMap fonts: code bytes -> characters
+    std::map<uint32_t, char32_t> glyphs_;          // Identity fonts: glyph id -> character
+};
+
+class TvlmPDFPage : public TvlmPDFElement {
+  public:
+    TvlmPDFPage(TvlmPDFFile& file, int32_t number, double width, double height);
+
+    int32_t Number;     // 1-based position in the file's pages
+    TvlmPDFFile* File;  // owner; not owned
+    std::string Content;
+    double Width, Height;  // points
+
+    double X(double x) const { return x * 0.75; }
+    double Y(double y) const { return Height - y * 0.75; }
+
+    // Appends the operators of one report object.
+    void AddObject(TvlmView& view);
+
+    void WriteToStream(TvlmPDFOutput& out) override;
+
+  private:
+    void Op(std::string_view line);
+    void AddMemo(TvlmCustomMemoView& memo);
+    void AddMemoText(TvlmCustomMemoView& memo, const TFont& font);
+    void AddPicture(TvlmView& view);
+    // "/Fn size Tf" when font differs from the current one.
+    void SelectFont(int32_t position, const TFont& font, int32_t& current);
+};
+
+class TvlmPDFFile : public TvlmPDFElement {
+  public:
+    TvlmPDFFile();
+    ~TvlmPDFFile() override;
+
+    std::vector<std::unique_ptr<TvlmPDFPage>> Pages;
+    std::vector<std::unique_ptr<TvlmPDFFont>> Fonts;
+    int32_t FirstFontObject = 4;
+    int32_t FontBase = 4, PageBase = 4;  // set when writing
+    std::string Title;                   // ANSI
+    std::string Creator;                 // the host application; empty in the viewer
+    uint64_t XrefOffset = 0;
+    bool Compressed = true;
+    bool EmbeddedFonts = false;
+    TvlmPDFToolkit Toolkit;
+    // "YYYYMMDDHHMMSS" for the creation and modification dates; empty means the local time
+    // when the document is written.
+    std::string Timestamp;
+
+    // A page of the report page's size.
+    TvlmPDFPage& AddPage(const TvlmReportPage& page);
+    // A page of a size in report units.
+    TvlmPDFPage& AddPage(double width, double height);
+    // The position of the simple TrueType font for (name, style, charset), added when new.
+    int32_t AddFont(const TFont& font);
+    // The position of a font of the given kind; Identity fonts are per drawing face.
+    int32_t AddFont(const TFont& font, TvlmPDFFontKind kind, const plat::FontFace* face);
+
+    // Writes the whole document at the stream's position.
+    void SaveToStream(plat::Stream& stream);
+    void WriteToStream(TvlmPDFOutput& out) override;
+
+    // Whether the face's glyphs can go into the document (TrueType outlines); asked once
+    // per face.
+    bool Embeddable(const plat::FontFace& face);
+
+    // Deflate at level 9 (the zlib format).
+    static std::string Deflate(std::string_view bytes);
+    // Object number of page k's dictionary (k from 1).
+    int32_t PageObjectNumber(int32_t k) const { return PageBase + 2 * k - 1; }
+
+  private:
+    std::map<const plat::FontFace*, bool> embeddable_;
+};
