@@ -2,6 +2,7 @@
 #include "export/export_filter.h"
 #include "export/txt_export.h"
 #include "pdf_image/image_export.h"
+#include "pdf_image/pdf_export.h"
 
 std::unique_ptr<TvlmCustomExportFilter> CreateExportFilter(const std::string& format) {
     // The command line never shows dialogs: the filter takes its properties from --set.
@@ -12,6 +13,8 @@ std::unique_ptr<TvlmCustomExportFilter> CreateExportFilter(const std::string& fo
         f = std::make_unique<TvlmJPEGExport>();
     else if (format == "tiff")
         f = std::make_unique<TvlmTIFFExport>();
+    else if (format == "pdf")
+        f = std::make_unique<TvlmPDFExport>();
     else if (format == "txt") {
         // Settings saved by the viewer's dialog must not override what --set asked for.
         auto txt = std::make_unique<TvlmTXTExport>();
