@@ -119,16 +119,7 @@ void ExportPage(TvlmPreviewPages& pages, TvlmCustomExportFilter& filter, int ind
             auto* memo = static_cast<TvlmCustomMemoView*>(c);
             if (memo->Highlight.Active) memo->SetFont(memo->Highlight.Font);
             memo->TotalPages = total;
-            if (memo->AllowExpressions) {
-                static const std::string kPlaceholder = "[TOTALPAGES#]";
-                for (std::string& line : memo->Memo.Lines) {
-                    size_t at = plat::AnsiFindText(line, kPlaceholder);
-                    if (at != std::string::npos) {
-                        line.replace(at, kPlaceholder.size(), std::to_string(total));
-                        break;
-                    }
-                }
-            }
+            if (memo->AllowExpressions) memo->ReplaceTotalPages();
         }
         filter.PutObject(*c);
     }

@@ -76,6 +76,8 @@ class TvlmCustomMemoView : public TvlmStretcheable {
     // The text for exports: wrapped lines joined by CR LF, or the text without style tags.
     std::string WrappedText(bool wrapped);
     plat::Rect TextRect{};
+    // Replaces the first total-pages placeholder (any letter case) by TotalPages.
+    void ReplaceTotalPages();
 
   protected:
     // The engine of the memo's report, or the process-wide one.
@@ -84,8 +86,6 @@ class TvlmCustomMemoView : public TvlmStretcheable {
     void SetUpEngine(TvlmDrawText& engine, plat::Canvas* canvas, double scaleX, double scaleY, double offsetX,
                      double offsetY);
     void DrawUnderlines(TvlmDrawText& engine);
-    // Replaces the first total-pages placeholder by TotalPages.
-    void ReplaceTotalPages();
     double HorizontalAllowance() const;
     double VerticalAllowance() const;
 
