@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs dependencies, builds, and runs vl3 on the files given (or on a generated sample):
-# prints each report's summary and saves it again next to /tmp.
+# prints each report's summary, saves it again and draws its first page, all into /tmp.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -17,4 +17,7 @@ for f in "${files[@]}"; do
   out="/tmp/$(basename "${f%.*}")-saved.vl3"
   build/release/vl3 save "$f" "$out"
   echo "saved: $out"
+  png="/tmp/$(basename "${f%.*}")-page1.png"
+  build/release/vl3 render "$f" "$png" --page 1
+  echo "page 1 drawn: $png"
 done
