@@ -127,6 +127,27 @@ void WriteStream(TvlmPDFOutput& out, const std::string& data, bool compress, con
     out.Line("endobj");
 }
 
+// The font descriptor at object first + 2, pointing to the font file at first + 4 when the
+// face is embedded.
+void WriteDescriptorObject(TvlmPDFOutput& out, int first, const std::string& fontName, bool embeds,
+                           const DescriptorValues& d) {
+    out.BeginObject(first + 2);
+    out.Line("<<");
+    out.Line("/Type /FontDescriptor");
+    if (embeds) out.Line("/FontFile2 " + std::to_string(first + 4) + " 0 R");
+    out.Line("/FontBBox [" + std::to_string(d.left) + " " + std::to_string(d.bottom) + " " +
+             std::to_string(d.right) + " " + std::to_string(d.top) + " ]");
+    out.Line("/FontName /" + fontName);
+    out.Line("/Flags 32");
+    out.Line("/StemV " + std::to_string(d.stemV));
+    out.Line("/CapHeight " + std::to_string(d.capHeight));
+    out.Line("/Ascent " + std::to_string(d.ascent));
+    out.Line("/Descent " + std::to_string(d.descent));
+    out.Line("/ItalicAngle " + std::to_string(d.italicAngle));
+    out.Line(">>");
+    out.Line("endobj");
+}
+
 // Six capital letters naming a subset, the same for the same glyphs of the same face.
 std::string SubsetTag(const plat::FontFace& face, const std::map<uint32_t, char32_t>& glyphs) {
     uint64_t h = 1469598103934665603ull;
@@ -277,22 +298,7 @@ void TvlmPDFFont::WriteTrueType(TvlmPDFOutput& out) {
     out.Line("endobj");
 
     const bool embeds = Embeds();
-    DescriptorValues d = Measure(*Face, Font.Style() & fsBold);
-    out.BeginObject(first + 2);
-    out.Line("<<");
-    out.Line("/Type /FontDescriptor");
-    if (embeds) out.Line("/FontFile2 " + std::to_string(first + 4) + " 0 R");
-    out.Line("/FontBBox [" + std::to_string(d.left) + " " + std::to_string(d.bottom) + " " +
-             std::to_string(d.right) + " " + std::to_string(d.top) + " ]");
-    out.Line("/FontName /" + name);
-    out.Line("/Flags 32");
-    out.Line("/StemV " + std::to_string(d.stemV));
-    out.Line("/CapHeight " + std::to_string(d.capHeight));
-    out.Line("/Ascent " + std::to_string(d.ascent));
-    out.Line("/Descent " + std::to_string(d.descent));
-    out.Line("/ItalicAngle " + std::to_string(d.italicAngle));
-    out.Line(">>");
-    out.Line("endobj");
+    WriteDescriptorObject(out, first, name, embeds, Measure(*Face, Font.Style() & fsBold));
 
     if (embeds) {
         std::string file = vlmpdf::StandaloneFont(*Face);
@@ -355,22 +361,7 @@ void TvlmPDFFont::WriteType0(TvlmPDFOutput& out) {
     out.Line(">>");
     out.Line("endobj");
 
-    DescriptorValues d = Measure(*Face, Font.Style() & fsBold);
-    out.BeginObject(first + 2);
-    out.Line("<<");
-    out.Line("/Type /FontDescriptor");
-    if (embeds) out.Line("/FontFile2 " + std::to_string(first + 4) + " 0 R");
-    out.Line("/FontBBox [" + std::to_string(d.left) + " " + std::to_string(d.bottom) + " " +
-             std::to_string(d.right) + " " + std::to_string(d.top) + " ]");
-    out.Line("/FontName /" + base);
-    out.Line("/Flags 32");
-    out.Line("/StemV " + std::to_string(d.stemV));
-    out.Line("/CapHeight " + std::to_string(d.capHeight));
-    out.Line("/Ascent " + std::to_string(d.ascent));
-    out.Line("/Descent " + std::to_string(d.descent));
-    out.Line("/ItalicAngle " + std::to_string(d.italicAngle));
-    out.Line(">>");
-    out.Line("endobj");
+    WriteDescriptorObject(out, first, base, embeds, Measure(*Face, Font.Style() & fsBold));
 
     // ToUnicode: codes (bytes or glyph ids) back to the characters they came from.
     std::vector<std::pair<std::string, std::string>> pairs;
