@@ -12,62 +12,16 @@
 #include "objects/page.h"
 #include "pdf_image/pdf_file.h"
 #include "pdf_image/pdf_file_sfnt.h"
+#include "pdf_test_support.h"
 #include "platform/codepage.h"
 #include "platform/font.h"
 #include "platform/stream.h"
 
 namespace {
 
-std::string A(const char* utf8) {
-    return plat::Utf8ToAnsi(utf8);
-}
-
-std::string Inflate(const std::string& z) {
-    std::string out(z.size() * 8 + 1024, '\0');
-    for (;;) {
-        uLongf size = out.size();
-        int rc = uncompress(reinterpret_cast<Bytef*>(out.data()), &size,
-                            reinterpret_cast<const Bytef*>(z.data()), z.size());
-        if (rc == Z_BUF_ERROR) {
-            out.resize(out.size() * 4);
-            continue;
-        }
-        if (rc != Z_OK) return "<inflate failed>";
-        out.resize(size);
-        return out;
-    }
-}
-
-// Objects of a written document by number, found through its cross-reference table.
-struct Doc {
-    std::string bytes;
-    std::vector<long long> offsets;
-
-    explicit Doc(TvlmPDFFile& file) {
-        plat::MemoryStream s;
-        file.SaveToStream(s);
-        bytes = s.Data();
-        size_t xref = static_cast<size_t>(std::stoll(bytes.substr(bytes.rfind("startxref\r\n") + 11)));
-        int n = std::stoi(bytes.substr(xref + 8));
-        size_t at = bytes.find("\r\n", xref + 6) + 2;
-        for (int i = 0; i < n; ++i, at += 20)
-            offsets.push_back(bytes[at + 17] == 'n' ? std::stoll(bytes.substr(at, 10)) : -1);
-    }
-    std::string Object(int n) const {
-        if (static_cast<size_t>(n) >= offsets.size() || offsets[static_cast<size_t>(n)] < 0) return {};
-        size_t at = static_cast<size_t>(offsets[static_cast<size_t>(n)]);
-        return bytes.substr(at, bytes.find("\r\nendobj\r\n", at) + 10 - at);
-    }
-    std::string Stream(int n) const {
-        std::string o = Object(n);
-        std::smatch m;
-        if (!std::regex_search(o, m, std::regex("/Length (\\d+)"))) return {};
-        return o.substr(o.find("stream\r\n") + 8, std::stoul(m[1]));
-    }
-    bool Free(int n) const {
-        return static_cast<size_t>(n) < offsets.size() && offsets[static_cast<size_t>(n)] < 0;
-    }
-};
+using pdftest::A;
+using pdftest::Doc;
+using pdftest::Inflate;
 
 TFont Font(const char* utf8Name, int32_t size, int32_t charset, int32_t style = 0) {
     TFont f;
