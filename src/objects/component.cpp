@@ -335,8 +335,6 @@ void Str(std::string& out, std::string_view name, const std::string& v, const st
 }  // namespace diff
 
 void TvlmComponent::DiffCommon(std::string& out, const TvlmComponent* s) const {
-    static const TvlmComponent* none = nullptr;
-    (void)none;
     bool alignedView = IsView() && static_cast<const TvlmView*>(this)->Align != baNone;
     if (!alignedView) diff::Float(out, "l", left_, s ? s->left_ : 0);
     if (IsBand())

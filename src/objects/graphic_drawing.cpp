@@ -2,6 +2,7 @@
 #include <exception>
 
 #include "objects/drawing_problems.h"
+#include "objects/drawing_styles.h"
 #include "objects/graphic_views.h"
 #include "objects/memo.h"
 #include "objects/page.h"
@@ -10,27 +11,6 @@
 #include "platform/errors.h"
 #include "platform/graphic.h"
 #include "platform/numbers.h"
-
-namespace {
-
-plat::PenStyle PenStyleOfFrame(int32_t style, plat::PenStyle forDouble) {
-    switch (style) {
-        case fsDash:
-            return plat::PenStyle::Dash;
-        case fsDot:
-            return plat::PenStyle::Dot;
-        case fsDashDot:
-            return plat::PenStyle::DashDot;
-        case fsDashDotDot:
-            return plat::PenStyle::DashDotDot;
-        case fsDouble:
-            return forDouble;
-        default:
-            return plat::PenStyle::Solid;
-    }
-}
-
-}  // namespace
 
 // ---- picture ----
 
@@ -129,9 +109,7 @@ void TvlmShapeView::Draw(plat::Canvas& canvas, double scaleX, double scaleY, dou
             canvas.brush.color = Color;
             DrawShape();
         }
-        canvas.brush.style = BrushStyle >= bsSolid && BrushStyle <= bsDiagCross
-                                 ? static_cast<plat::BrushStyle>(BrushStyle)
-                                 : plat::BrushStyle::Solid;
+        canvas.brush.style = BrushStyleOf(BrushStyle);
         canvas.brush.color = Frame.Color;
         DrawShape();
     }

@@ -2,32 +2,9 @@
 #include <cstdlib>
 
 #include "objects/component.h"
+#include "objects/drawing_styles.h"
 #include "platform/canvas.h"
 #include "platform/numbers.h"
-
-namespace {
-
-plat::PenStyle PenStyleOf(int32_t frameStyle) {
-    switch (frameStyle) {
-        case fsDash:
-            return plat::PenStyle::Dash;
-        case fsDot:
-            return plat::PenStyle::Dot;
-        case fsDashDot:
-            return plat::PenStyle::DashDot;
-        case fsDashDotDot:
-            return plat::PenStyle::DashDotDot;
-        default:
-            return plat::PenStyle::Solid;
-    }
-}
-
-plat::BrushStyle BrushStyleOf(int32_t brushStyle) {
-    if (brushStyle < bsSolid || brushStyle > bsDiagCross) return plat::BrushStyle::Solid;
-    return static_cast<plat::BrushStyle>(brushStyle);
-}
-
-}  // namespace
 
 void TvlmView::Draw(plat::Canvas& canvas, double scaleX, double scaleY, double offsetX, double offsetY) {
     PrepareDraw(&canvas, scaleX, scaleY, offsetX, offsetY);
@@ -117,7 +94,7 @@ void TvlmView::DrawFrame() {
         c.pen.style = plat::PenStyle::Solid;
         c.pen.width = DevFrameWidth;
     } else {
-        c.pen.style = PenStyleOf(Frame.Style);
+        c.pen.style = PenStyleOfFrame(Frame.Style, plat::PenStyle::Solid);
         c.pen.width = 1;
     }
     c.brush.style = plat::BrushStyle::Solid;

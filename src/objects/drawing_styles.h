@@ -1,0 +1,29 @@
+// Frame styles and fill hatches of report objects as canvas pen and brush styles.
+#pragma once
+
+#include "objects/enums.h"
+#include "platform/canvas.h"
+
+// The pen style of a frame style; fsDouble maps to forDouble (solid lines, or no outline).
+inline plat::PenStyle PenStyleOfFrame(int32_t frameStyle, plat::PenStyle forDouble) {
+    switch (frameStyle) {
+        case fsDash:
+            return plat::PenStyle::Dash;
+        case fsDot:
+            return plat::PenStyle::Dot;
+        case fsDashDot:
+            return plat::PenStyle::DashDot;
+        case fsDashDotDot:
+            return plat::PenStyle::DashDotDot;
+        case fsDouble:
+            return forDouble;
+        default:
+            return plat::PenStyle::Solid;
+    }
+}
+
+// The brush style of a TBrushStyle value (the two lists share their order).
+inline plat::BrushStyle BrushStyleOf(int32_t brushStyle) {
+    if (brushStyle < bsSolid || brushStyle > bsDiagCross) return plat::BrushStyle::Solid;
+    return static_cast<plat::BrushStyle>(brushStyle);
+}
