@@ -5,7 +5,6 @@
 #include "objects/graphic_views.h"
 #include "objects/memo.h"
 #include "objects/page.h"
-#include "platform/codepage.h"
 #include "platform/ui_services.h"
 #include "printing/page_range.h"
 #include "storage/preview_pages.h"
