@@ -231,6 +231,9 @@ class TvlmXMLReader {
     // The names of the elements open inside kept content, one after another; reused.
     std::string names_;
     std::vector<size_t> nameEnds_;
+    // Elements built so far, held against the load limits, and where reading began.
+    uint64_t elements_ = 0;
+    uint64_t origin_ = 0;
 };
 
 // Stream writer of the dialect.
