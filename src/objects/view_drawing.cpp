@@ -25,7 +25,7 @@ constexpr int64_t kCutMargin = 64;
 plat::Rect ReachableArea(const plat::Canvas& canvas) {
     plat::Rect box;
     if (canvas.GetClipBox(box)) return box;
-    constexpr int32_t kFar = 1 << 20;
+    constexpr int32_t kFar = 1 << 18;
     return {-kFar, -kFar, kFar, kFar};
 }
 

@@ -210,6 +210,8 @@ class TvlmXMLReader {
     // complete read, keeping the bytes instead of building the children.
     void SkipContent(TvlmXMLItem* item, uint64_t start, bool loadAll);
     void Capture(const char* bytes, size_t n);
+    // Counts one more element against the load limits; throws plat::Error past them.
+    void CountElement();
 
     plat::Stream* stream_;  // none when reading memory
     std::unique_ptr<char[]> owned_;

@@ -298,6 +298,15 @@ bool TvlmXMLReader::ReadItem(TvlmXMLItem* item, bool loadAll, int deferLevel) {
     return false;
 }
 
+void TvlmXMLReader::CountElement() {
+    // Elements far shorter than real ones, by the million, are a file built to exhaust
+    // memory (a small compressed file can inflate to gigabytes of "<a/>"); kept content
+    // counts too, since it is built when its page is.
+    if (++elements_ > LoadLimits().MinElements &&
+        !LoadLimits().ElementsAllowed(elements_, Position() - origin_))
+        throw plat::Error(vlmGet("clTooManyElements") + " (" + std::to_string(elements_) + ")");
+}
+
 void TvlmXMLReader::ReadContent(TvlmXMLItem* item, bool loadAll) {
     ReadChildren(item, Position(), loadAll, -1, false);
 }
@@ -327,11 +336,7 @@ void TvlmXMLReader::ReadChildren(TvlmXMLItem* item, uint64_t start, bool loadAll
             open.pop_back();
             continue;
         }
-        // Elements far shorter than real ones, by the million, are a file built to exhaust
-        // memory (a small compressed file can inflate to gigabytes of "<a/>").
-        if (++elements_ > LoadLimits().MinElements &&
-            !LoadLimits().ElementsAllowed(elements_, Position() - origin_))
-            throw plat::Error(vlmGet("clTooManyElements") + " (" + std::to_string(elements_) + ")");
+        CountElement();
         auto child = std::make_unique<TvlmXMLItem>();
         AssignTag(tag, child->name_, child->text_);
         TvlmXMLItem* added = open.back().item->Append(std::move(child));
@@ -386,6 +391,7 @@ void TvlmXMLReader::SkipContent(TvlmXMLItem* item, uint64_t start, bool loadAll)
                 continue;
             }
             children = true;
+            CountElement();
             // Self-closing: the name or the attribute text ends with '/'.
             if (name.back() == '/' || tag.back() == '/') continue;
             names_.append(name);
