@@ -67,6 +67,16 @@ struct TvlmDrawText::DrawState {
         const int32_t res = printer ? ppiY : screenDPI;
         canvas.font.height = -Clamp32(std::llround(static_cast<double>(points) * res / 72.0));
     }
+    // Takes the font of a record.
+    void Apply(plat::Canvas& canvas, const TvlmHTMLTag& r, double scaleY, int32_t screenDPI) {
+        SetPoints(canvas, printer ? r.FontSize : plat::Round(r.FontSize * scaleY), screenDPI);
+        ApplyStyle(canvas.font, r.FontStyle);
+        canvas.font.color = r.FontColor;
+        size = r.FontSize;
+        style = r.FontStyle;
+        color = r.FontColor;
+        reduced = r.Reduced;
+    }
 };
 
 void TvlmDrawText::DrawText(plat::Canvas& canvas, TvlmHAlign hAlign, TvlmVAlign vAlign) {
@@ -178,8 +188,23 @@ void TvlmDrawText::DrawText(plat::Canvas& canvas, TvlmHAlign hAlign, TvlmVAlign 
         x += plat::Round(free * fs / 2);
     }
 
+    // Upright lines wholly above or below what can show are not drawn; their last record
+    // still sets the font, which carries on to the next line.
+    plat::Rect box;
+    const bool upright = rotation_ == 0 && canvas.GetClipBox(box);
+    const int64_t reach = 2 * (dh + gap) + 2;
+    const int64_t visibleTop = std::max<int64_t>(box.top, clipRect_.top) - reach;
+    const int64_t visibleBottom = std::min<int64_t>(box.bottom, clipRect_.bottom) + reach;
+
     // Glyph runs draw only their glyphs: the background stays as it is.
     for (int64_t j = 0; j < n; ++j) {
+        if (upright && (y < visibleTop || y > visibleBottom)) {
+            const TvlmHTMLTags& recs = RecordsOf(static_cast<size_t>(j));
+            if (!recs.empty() && !wrappedLines_[static_cast<size_t>(j)].Text.empty())
+                st.Apply(canvas, recs.back(), scaleY_, screenDPI_);
+            if (j < n - 1) y += pitch[static_cast<size_t>(j)];
+            continue;
+        }
         const int32_t flags = wrappedLines_[static_cast<size_t>(j)].Flags;
         const int64_t indent =
             (flags & 1) && (hAlign == haLeft || hAlign == haBlock) ? plat::Round(paragraphGap_ * scaleX_) : 0;
@@ -204,15 +229,7 @@ void TvlmDrawText::DrawLine(plat::Canvas& canvas, DrawState& st, size_t line, in
     if (n == 0) return;
     const TvlmHTMLTags& recs = RecordsOf(line);
 
-    auto apply = [&](const TvlmHTMLTag& r) {
-        st.SetPoints(canvas, st.printer ? r.FontSize : plat::Round(r.FontSize * scaleY_), screenDPI_);
-        ApplyStyle(canvas.font, r.FontStyle);
-        canvas.font.color = r.FontColor;
-        st.size = r.FontSize;
-        st.style = r.FontStyle;
-        st.color = r.FontColor;
-        st.reduced = r.Reduced;
-    };
+    auto apply = [&](const TvlmHTMLTag& r) { st.Apply(canvas, r, scaleY_, screenDPI_); };
     // Each line starts in its first character's font. Records compare with the record before
     // them, which may be one that is never drawn (the blank dropped at a break, lines cut
     // off); the canvas is therefore compared too.

@@ -88,7 +88,8 @@ void TvlmView::DrawBand(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t 
     const bool horizontal =
         std::llabs(static_cast<long long>(x2) - x1) > std::llabs(static_cast<long long>(y2) - y1);
     // Only the lines that meet the reachable area are drawn: each is the first one moved
-    // across the minor axis, so those are one run of offsets.
+    // across the minor axis, so those are one run of offsets, found from where the first
+    // line runs over the area's extent along the major axis.
     const plat::Rect area = ReachableArea(*Canvas);
     const int64_t pen = std::max<int64_t>(Canvas->pen.width, 1);
     const int64_t reach = pen / 2 + 1;
@@ -97,9 +98,18 @@ void TvlmView::DrawBand(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t 
     const int64_t major1 = horizontal ? x1 : y1, major2 = horizontal ? x2 : y2;
     const int64_t majorLo = horizontal ? area.left : area.top,
                   majorHi = horizontal ? area.right : area.bottom;
-    if (std::max(major1, major2) < majorLo - reach || std::min(major1, major2) > majorHi + reach) return;
-    const int64_t first = std::max(from, lo - reach - std::max(minor1, minor2));
-    const int64_t last = std::min(to, hi + reach - std::min(minor1, minor2));
+    const int64_t spanLo = std::max(std::min(major1, major2), majorLo - reach);
+    const int64_t spanHi = std::min(std::max(major1, major2), majorHi + reach);
+    if (spanLo > spanHi) return;
+    const double slope =
+        major2 != major1 ? static_cast<double>(minor2 - minor1) / static_cast<double>(major2 - major1) : 0.0;
+    auto minorAt = [&](int64_t m) {
+        return static_cast<double>(minor1) + slope * static_cast<double>(m - major1);
+    };
+    const double minorLo = std::min(minorAt(spanLo), minorAt(spanHi));
+    const double minorHi = std::max(minorAt(spanLo), minorAt(spanHi));
+    const int64_t first = std::max(from, static_cast<int64_t>(std::floor(lo - reach - minorHi)));
+    const int64_t last = std::min(to, static_cast<int64_t>(std::ceil(hi + reach - minorLo)));
     // Lines of a wide pen overlap: past a few thousand of them, every one that would only
     // repaint its neighbours' pixels is left out (the first and last always draw).
     const int64_t stride = last - first > 4096 && pen > 2 ? pen / 2 : 1;
@@ -108,14 +118,9 @@ void TvlmView::DrawBand(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t 
     int64_t a = major1, b = major2;
     double ma = static_cast<double>(minor1), mb = static_cast<double>(minor2);
     if (std::llabs(major2 - major1) > kLongLine) {
-        const double slope = (mb - ma) / static_cast<double>(major2 - major1);
         const int64_t cutLo = majorLo - kCutMargin - reach, cutHi = majorHi + kCutMargin + reach;
-        auto cut = [&](int64_t m) {
-            return static_cast<double>(minor1) + slope * static_cast<double>(m - major1);
-        };
-        const int64_t na = std::clamp(major1, cutLo, cutHi), nb = std::clamp(major2, cutLo, cutHi);
-        ma = cut(na), mb = cut(nb);
-        a = na, b = nb;
+        a = std::clamp(major1, cutLo, cutHi), b = std::clamp(major2, cutLo, cutHi);
+        ma = minorAt(a), mb = minorAt(b);
     }
     for (int64_t off = first; off <= last; off = off < last && off + stride > last ? last : off + stride) {
         const int32_t pa = Clamp32(std::llround(ma) + off), pb = Clamp32(std::llround(mb) + off);

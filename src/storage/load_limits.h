@@ -11,8 +11,9 @@ struct TvlmLoadLimits {
     // whole pages, the shortest outline item is over 30 bytes).
     uint64_t MinElements = 250000;
     uint64_t BytesPerElement = 24;
-    // Report objects one page (source page or built page) may hold.
-    uint64_t ObjectsPerPage = 200000;
+    // Report objects one page (source page or built page) may hold; also what the cache
+    // of built pages keeps at most, beyond its two most recent pages.
+    uint64_t ObjectsPerPage = 100000;
 
     // Whether a document read of `bytes` bytes may hold `elements` elements.
     bool ElementsAllowed(uint64_t elements, uint64_t bytes) const {

@@ -180,6 +180,7 @@ int TvlmPreviewPages::Count() {
 
 void TvlmPreviewPages::ClearCache() {
     cache_.clear();
+    cachedObjects_ = 0;
 }
 
 void TvlmPreviewPages::Clear() {
@@ -406,18 +407,39 @@ TvlmReportPage* TvlmPreviewPages::GetPage(int index) {
     TvlmXMLItem* element = pages->Items(index);
     bool wasDeferred = element->Deferred();
     if (!element->Loaded) document_.LoadItem(element);
-    std::unique_ptr<TvlmReportPage> page = BuildPage(element);
+    std::unique_ptr<TvlmReportPage> page;
+    try {
+        page = BuildPage(element);
+    } catch (...) {
+        // A page that cannot be built must not keep its elements in memory either.
+        if (wasDeferred) document_.DeferItem(element);
+        throw;
+    }
     // The element did not change: its children go back to their kept bytes.
     if (wasDeferred) document_.DeferItem(element);
     page->ArrangeChildren();
-    cache_.remove_if([index](const auto& e) { return e.first == index; });
-    cache_.emplace_front(index, std::move(page));
-    if (static_cast<int>(cache_.size()) > kMaxCachedPages) {
+    for (auto it = cache_.begin(); it != cache_.end();) {
+        if (it->first == index) {
+            cachedObjects_ -= it->objects;
+            it = cache_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    const size_t objects = page->AllObjects().size();
+    cache_.push_front(CachedPage{index, std::move(page), objects});
+    cachedObjects_ += objects;
+    // At most 50 pages, and no more objects than one page may have: a few pages of
+    // hundreds of thousands of objects each would otherwise hold gigabytes. The two most
+    // recent pages always stay, for callers that hold one while asking for the next.
+    while (cache_.size() > 2 && (static_cast<int>(cache_.size()) > kMaxCachedPages ||
+                                 cachedObjects_ > LoadLimits().ObjectsPerPage)) {
         int dropped = cache_.back().first;
         if (report_ && report_->EngineOptions.UseFileCache && dropped >= 0 && dropped < pages->Count()) {
             TvlmXMLItem* el = pages->Items(dropped);
             if (el->Unloadable) document_.UnloadItem(el);
         }
+        cachedObjects_ -= cache_.back().objects;
         cache_.pop_back();
     }
     return cache_.front().second.get();

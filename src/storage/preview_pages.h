@@ -177,8 +177,14 @@ class TvlmPreviewPages {
     TvlmDictionary dictionary_;
     TvlmXMLDocument document_;
     std::vector<std::unique_ptr<TvlmReportPage>> sourcePages_;
+    struct CachedPage {
+        int first;  // the page index
+        std::unique_ptr<TvlmReportPage> second;
+        size_t objects;  // all of the page's descendants
+    };
     // Most recently used first.
-    std::list<std::pair<int, std::unique_ptr<TvlmReportPage>>> cache_;
+    std::list<CachedPage> cache_;
+    size_t cachedObjects_ = 0;
     int passPage_ = -1;
     int passCount_ = 0;
     size_t memoryCounter_ = 0;
