@@ -7,7 +7,9 @@
 #include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/numbers.h"
+#include "platform/settings_store.h"
 #include "storage/gzip_compressor.h"
+#include "storage/load_limits.h"
 
 namespace {
 
@@ -73,6 +75,12 @@ int main(int argc, char** argv) {
     // Like the viewer's main window, the tool keeps one compressor for its whole life:
     // every load accepts gzip and plain files, every save writes gzip.
     TvlmGZipCompressor compressor;
+    try {
+        // Reports larger than the load limits allow open once the user raised them.
+        ReadLoadLimits(plat::SettingsStore());
+    } catch (const plat::Error&) {
+        // An unreadable settings file leaves the defaults.
+    }
     try {
         CliOptions options = Parse(argc, argv);
         if (options.Has("codepage")) plat::SetCodePage(plat::TextToInt(options.Get("codepage")));

@@ -24,6 +24,15 @@ struct TvlmLoadLimits {
 // The process-wide limits (read and set on the user-interface thread).
 TvlmLoadLimits& LoadLimits();
 
+namespace plat {
+class SettingsStore;
+}
+// Takes the limits the user set: under the key kLoadLimitsKey, the 32-bit values
+// "MaxElements" (MinElements) and "MaxPageObjects" (ObjectsPerPage). Values below the
+// defaults are ignored: the setting is there to let real reports of that size open.
+void ReadLoadLimits(const plat::SettingsStore& settings);
+inline constexpr const char* kLoadLimitsKey = "\\Software\\Kestrin\\vl3view\\Limits";
+
 // Other limits for the lifetime of this object; the previous ones come back after.
 class TvlmScopedLoadLimits {
   public:

@@ -10,6 +10,7 @@
 #include "objects/page.h"
 #include "platform/errors.h"
 #include "platform/recording_canvas.h"
+#include "platform/settings_store.h"
 #include "platform/stream.h"
 #include "printing/page_range.h"
 #include "storage/load_limits.h"
@@ -166,6 +167,16 @@ TEST(HostileLoad, PagesWithTooManyObjectsAreRefusedOneByOne) {
     TvlmReport refused;
     EXPECT_THROW(Load(refused, Report("<page0/>", kPage + big + "</TvlmReportPage>")), plat::Error);
     EXPECT_EQ(refused.PreviewPages().SourcePages().size(), 0u);
+}
+
+TEST(HostileLoad, TheUsersSettingRaisesTheLimitsButNeverLowersThem) {
+    TvlmScopedLoadLimits keep(LoadLimits());
+    plat::SettingsStore settings("/nonexistent/vl3 settings.ini");  // never saved
+    settings.WriteInteger(kLoadLimitsKey, "MaxElements", 5000000);
+    settings.WriteInteger(kLoadLimitsKey, "MaxPageObjects", 10);
+    ReadLoadLimits(settings);
+    EXPECT_EQ(LoadLimits().MinElements, 5000000u);
+    EXPECT_EQ(LoadLimits().ObjectsPerPage, TvlmLoadLimits().ObjectsPerPage);
 }
 
 TEST(HostilePageRanges, ListsStayInProportionToTheReport) {
