@@ -48,6 +48,7 @@ cat >"$dir/cupsd.conf" <<CONF
 Listen $dir/cups.sock
 WebInterface No
 LogLevel warn
+PreserveJobFiles Yes
 MaxLogSize 0
 <Location />
   Order allow,deny
@@ -81,10 +82,15 @@ for _ in $(seq 100); do
 done
 lpstat -r >/dev/null 2>&1 || { echo "cups-test-server: cupsd did not start" >&2; cat "$dir/logs/"* >&2; exit 1; }
 
-# Two PostScript queues writing to files, the first the default; a stopped one.
-for q in vl3-laser vl3-second vl3-stopped; do
-  lpadmin -p "$q" -E -v "file://$dir/out/$q.prn" -m drv:///sample.drv/generic.ppd
-done
+# A PostScript queue (the default), a PDF queue whose output keeps the text, and one that
+# refuses jobs. Each writes into DIR/out/QUEUE.prn.
+add_queue() {
+  lpadmin -p "$1" -E -v "file://$dir/out/$1.prn" -m "$2" 2>"$dir/logs/lpadmin.out" \
+    || { cat "$dir/logs/lpadmin.out" >&2; exit 1; }
+}
+add_queue vl3-laser drv:///sample.drv/generic.ppd
+add_queue vl3-pdf lsb/usr/cupsfilters/Generic-PDF_Printer-PDF.ppd
+add_queue vl3-refusing drv:///sample.drv/generic.ppd
 lpadmin -d vl3-laser
-cupsdisable vl3-stopped
+cupsreject vl3-refusing
 echo "$dir/cups.sock"

@@ -275,6 +275,7 @@ void TvlmPrinter::EndDoc() {
         return;
     }
     for (Segment& s : segments_) s.document->Finish();
+    jobIds_.clear();
     const std::string title = plat::AnsiToUtf8(Title.empty() ? std::string("vl3") : Title);
     for (size_t k = 0; k < segments_.size(); ++k) {
         try {
@@ -302,6 +303,7 @@ void TvlmPrinter::SendJob(const std::string& pdfPath, const plat::JobSettings& s
         job.Write(std::string_view(buffer.data(), n));
     }
     job.Finish();
+    jobIds_.push_back(job.JobId());
 }
 
 void TvlmPrinter::Abort() {
@@ -324,6 +326,7 @@ void TvlmPrinter::EndRAWDoc() {
     if (!rawJob_) return;
     std::unique_ptr<plat::PrinterJob> job = std::move(rawJob_);
     job->Finish();
+    jobIds_.assign(1, job->JobId());
 }
 
 std::unique_ptr<TvlmPrinters> BuildSystemPrinters() {

@@ -43,6 +43,8 @@ class TvlmPrinter : public TvlmCustomPrinter {
     plat::Canvas& Canvas() override;
 
     const std::string& Queue() const { return queue_; }
+    // The printing system's ids of the jobs the last document (or raw document) went out as.
+    const std::vector<int>& JobIds() const { return jobIds_; }
 
   protected:
     // What the destination supports (the printing system's answer; tests supply their own).
@@ -79,6 +81,7 @@ class TvlmPrinter : public TvlmCustomPrinter {
     std::unique_ptr<plat::AtomicFileWriter> fileWriter_;
     plat::Canvas* pageCanvas_ = nullptr;
     std::unique_ptr<plat::PrinterJob> rawJob_;
+    std::vector<int> jobIds_;
 };
 
 // The system's printers in the server's order, the default destination current.
