@@ -46,6 +46,25 @@ class DestList {
     cups_dest_t* dests_ = nullptr;
 };
 
+// The job array of cupsGetJobs2.
+class JobList {
+  public:
+    JobList() = default;
+    ~JobList() { cupsFreeJobs(count_, jobs_); }
+    JobList(const JobList&) = delete;
+    JobList& operator=(const JobList&) = delete;
+
+    int Count() const { return count_; }
+    const cups_job_t& operator[](int i) const { return jobs_[i]; }
+    // Fills the list (for cupsGetJobs2); the count is stored by the caller.
+    cups_job_t** Ptr() { return &jobs_; }
+    void SetCount(int count) { count_ = count < 0 ? 0 : count; }
+
+  private:
+    int count_ = 0;
+    cups_job_t* jobs_ = nullptr;
+};
+
 // A job's option array (cupsAddOption grows it).
 class OptionList {
   public:

@@ -1,5 +1,6 @@
 #include "platform/printer_services.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -212,13 +213,13 @@ int PrinterJob::JobId() const {
     return state_->jobId;
 }
 
-JobState QueryJobState(const std::string& printer, int jobId) {
+std::vector<std::pair<int, JobState>> QueryJobs(const std::string& printer) {
     std::string queue = printer.substr(0, printer.find('/'));
-    cups_job_t* jobs = nullptr;
-    int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.c_str(), 0, CUPS_WHICHJOBS_ALL);
-    JobState state = JobState::Unknown;
-    for (int i = 0; i < count; ++i) {
-        if (jobs[i].id != jobId) continue;
+    JobList jobs;
+    jobs.SetCount(cupsGetJobs2(CUPS_HTTP_DEFAULT, jobs.Ptr(), queue.c_str(), 0, CUPS_WHICHJOBS_ALL));
+    std::vector<std::pair<int, JobState>> result;
+    for (int i = 0; i < jobs.Count(); ++i) {
+        JobState state = JobState::Unknown;
         switch (jobs[i].state) {
             case IPP_JSTATE_PENDING:
             case IPP_JSTATE_HELD:
@@ -240,9 +241,16 @@ JobState QueryJobState(const std::string& printer, int jobId) {
                 state = JobState::Completed;
                 break;
         }
+        result.emplace_back(jobs[i].id, state);
     }
-    cupsFreeJobs(count, jobs);
-    return state;
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
+JobState QueryJobState(const std::string& printer, int jobId) {
+    for (const auto& [id, state] : QueryJobs(printer))
+        if (id == jobId) return state;
+    return JobState::Unknown;
 }
 
 }  // namespace plat

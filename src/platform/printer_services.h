@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace plat {
@@ -85,7 +86,10 @@ class PrinterJob {
 };
 
 enum class JobState { Pending, Processing, Stopped, Cancelled, Aborted, Completed, Unknown };
-// The state of a job on a destination (tests and benchmarks wait for completion with it).
+// Every job the server remembers for the destination, by id (tests and benchmarks wait for
+// completion with these).
+std::vector<std::pair<int, JobState>> QueryJobs(const std::string& printer);
+// Unknown when the server has no such job.
 JobState QueryJobState(const std::string& printer, int jobId);
 
 // The document format of raw data the printer gets as it is.

@@ -58,8 +58,7 @@ class CupsServer : public ::testing::Test {
     // The ids of the queue's jobs, newest last.
     static std::vector<int> Jobs(const std::string& queue) {
         std::vector<int> ids;
-        for (int id = 1; id < 200; ++id)
-            if (plat::QueryJobState(queue, id) != plat::JobState::Unknown) ids.push_back(id);
+        for (const auto& [id, state] : plat::QueryJobs(queue)) ids.push_back(id);
         return ids;
     }
 
