@@ -39,19 +39,20 @@ best() {  # best of the times given
     printf '%s\n' "$@" | sort -g | head -1
 }
 
-# Our PDF export of the same pages.
-t=()
-for _ in $(seq "$RUNS"); do
-    t0=$(now); "$BUILD/vl3" --quiet export pdf "$FILE" "$WORK/export.pdf"; t+=("$(since "$t0")")
-done
-T_EXPORT=$(best "${t[@]}")
+# Wall and CPU seconds of a command, best of RUNS ("WALL CPU").
+timed() {
+    local out=() w c
+    for _ in $(seq "$RUNS"); do
+        /usr/bin/time -f "%e %U %S" -o "$WORK/time.txt" "$@" >/dev/null
+        read -r w u s <"$WORK/time.txt"
+        out+=("$w $(awk -v u="$u" -v s="$s" 'BEGIN { printf "%.2f", u + s }')")
+    done
+    printf '%s\n' "${out[@]}" | sort -g | head -1
+}
 
-# The print document alone (print to file).
-t=()
-for _ in $(seq "$RUNS"); do
-    t0=$(now); "$BUILD/vl3" --quiet print "$FILE" --to-file "$WORK/print.pdf"; t+=("$(since "$t0")")
-done
-T_FILE=$(best "${t[@]}")
+# Our PDF export of the same pages, and the print document alone (print to file).
+read -r T_EXPORT C_EXPORT <<<"$(timed "$BUILD/vl3" --quiet export pdf "$FILE" "$WORK/export.pdf")"
+read -r T_FILE C_FILE <<<"$(timed "$BUILD/vl3" --quiet print "$FILE" --to-file "$WORK/print.pdf")"
 
 # A job on the queue, from the start of the command to the job's completion.
 t=()
@@ -77,8 +78,8 @@ RSS_LARGE=$(rss "$FILE")
 
 pps() { awk -v p="$PAGES" -v t="$1" 'BEGIN { printf "%.1f", p / t }'; }
 echo "pages                         $PAGES"
-echo "export pdf                    ${T_EXPORT} s   $(pps "$T_EXPORT") pages/s   $(stat -c %s "$WORK/export.pdf") bytes"
-echo "print to file (document)      ${T_FILE} s   $(pps "$T_FILE") pages/s   $(stat -c %s "$WORK/print.pdf") bytes"
+echo "export pdf                    ${T_EXPORT} s   $(pps "$T_EXPORT") pages/s   cpu ${C_EXPORT} s   $(stat -c %s "$WORK/export.pdf") bytes"
+echo "print to file (document)      ${T_FILE} s   $(pps "$T_FILE") pages/s   cpu ${C_FILE} s   $(stat -c %s "$WORK/print.pdf") bytes"
 echo "print job on $QUEUE        ${T_JOB} s   $(pps "$T_JOB") pages/s   (start to completion)"
 echo "peak RSS print, $((PAGES / 10)) pages      ${RSS_SMALL} kB"
 echo "peak RSS print, $PAGES pages     ${RSS_LARGE} kB"

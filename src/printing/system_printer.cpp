@@ -51,6 +51,19 @@ const char* SidesOf(int32_t duplex) {
     }
 }
 
+// The printing system words its errors in UTF-8 (translated in a Chinese locale); the rest
+// of the system carries message texts in the ANSI code page.
+template <typename F>
+auto InAnsi(F&& call) {
+    try {
+        return call();
+    } catch (const plat::FileError&) {
+        throw;
+    } catch (const plat::Error& e) {
+        throw plat::Error(plat::Utf8ToAnsi(e.what()));
+    }
+}
+
 }  // namespace
 
 TvlmPrinter::TvlmPrinter(const std::string& queue)
@@ -188,7 +201,8 @@ void TvlmPrinter::SetPrintParams(int32_t paper, double width, double height, int
     plat::JobSettings s;
     s.copies = std::max(1, copies);
     s.uncollated = s.copies > 1;
-    s.sides = caps_.duplex || duplex > 1 ? SidesOf(duplex) : "";
+    // A printer that cannot print on both sides is not asked to.
+    s.sides = caps_.duplex ? SidesOf(duplex) : "";
     for (const auto& [number, keyword] : sourceNumbers_)
         if (number == (bin == -1 ? 7 : bin)) s.mediaSource = keyword;
     Sheet sheet = SheetOf(paper, paper == 256 ? std::min(width, height) : 0,
@@ -279,7 +293,7 @@ void TvlmPrinter::EndDoc() {
     const std::string title = plat::AnsiToUtf8(Title.empty() ? std::string("vl3") : Title);
     for (size_t k = 0; k < segments_.size(); ++k) {
         try {
-            SendJob(segments_[k].path, segments_[k].settings, title);
+            InAnsi([&] { SendJob(segments_[k].path, segments_[k].settings, title); });
         } catch (const plat::Error& e) {
             if (k == 0) throw;
             throw plat::Error(std::string(e.what()) + " (the first " + std::to_string(k) + " of " +
@@ -314,18 +328,25 @@ void TvlmPrinter::BeginRAWDoc() {
     RequireUsable();
     rawJob_.reset();
     std::string title = plat::AnsiToUtf8(Title.empty() ? std::string("vl3") : Title);
-    rawJob_ = std::make_unique<plat::PrinterJob>(queue_, title, plat::kRawFormat, plat::JobSettings{});
+    rawJob_ = InAnsi([&] {
+        return std::make_unique<plat::PrinterJob>(queue_, title, plat::kRawFormat, plat::JobSettings{});
+    });
 }
 
 void TvlmPrinter::WriteRAWDoc(const std::string& bytes) {
     if (!rawJob_) throw plat::Error("No raw document is open on printer \"" + Name + "\"");
-    rawJob_->Write(bytes);
+    try {
+        InAnsi([&] { rawJob_->Write(bytes); });
+    } catch (...) {
+        rawJob_.reset();  // cancels the job: a printer must not get half a document
+        throw;
+    }
 }
 
 void TvlmPrinter::EndRAWDoc() {
     if (!rawJob_) return;
     std::unique_ptr<plat::PrinterJob> job = std::move(rawJob_);
-    job->Finish();
+    InAnsi([&] { job->Finish(); });
     jobIds_.assign(1, job->JobId());
 }
 
