@@ -15,6 +15,9 @@ namespace {
 constexpr int32_t kFirstDriverPaper = 257;
 constexpr int32_t kFirstDriverBin = 257;
 constexpr int32_t kDefaultDpi = 600;
+// A document whose pages keep changing paper or tray would otherwise flood the queue with
+// one-page jobs; past this many, the rest of the pages share the last job.
+constexpr size_t kMaxJobsPerDocument = 64;
 
 bool SameSize(double w1, double h1, double w2, double h2) {
     // Sizes are stated in hundredths of a millimetre by the printing system and in tenths
@@ -236,7 +239,9 @@ void TvlmPrinter::BeginDoc() {
 
 plat::PdfPrintDocument& TvlmPrinter::DocumentForPage() {
     if (fileDocument_) return *fileDocument_;
-    if (segments_.empty() || !(segments_.back().settings == pageSettings_)) {
+    bool sameJob = !segments_.empty() &&
+                   (segments_.back().settings == pageSettings_ || segments_.size() >= kMaxJobsPerDocument);
+    if (!sameJob) {
         if (!segments_.empty()) segments_.back().document->Finish();
         Segment& s = segments_.emplace_back();
         s.settings = pageSettings_;
