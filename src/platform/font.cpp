@@ -175,12 +175,14 @@ class FontRegistry {
     static FcConfig* LoadConfig(std::string& pathOut) {
         std::vector<std::string> candidates;
         if (const char* env = std::getenv("VL3_FONTS_CONF"); env && *env) candidates.emplace_back(env);
+        // Installed, the file is in <prefix>/share/vl3 beside <prefix>/bin; in the build tree,
+        // in share/vl3 beside the programs. No path is compiled in, so a moved tree still works.
         std::error_code ec;
-        auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-        if (!ec) candidates.push_back((exe.parent_path().parent_path() / "share/vl3/fonts.conf").string());
-#ifdef VL3_DATA_DIR
-        candidates.push_back(std::string(VL3_DATA_DIR) + "/fonts.conf");
-#endif
+        const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+        if (!ec) {
+            candidates.push_back((exe.parent_path().parent_path() / "share/vl3/fonts.conf").string());
+            candidates.push_back((exe.parent_path() / "share/vl3/fonts.conf").string());
+        }
         for (const auto& path : candidates) {
             if (!std::filesystem::is_regular_file(path, ec)) continue;
             FcConfig* config = FcConfigCreate();

@@ -243,18 +243,37 @@ TEST(PdfTrueType, NamesOfFaces) {
         << d.Object(10);
 }
 
-TEST(PdfTrueType, EmbeddedFontFileIsTheWholeFace) {
+// A simple font embeds a subset of the glyphs its bytes stand for, ids kept, with the cmap
+// that leads a reader from the encoding to them; the name carries the subset tag.
+TEST(PdfTrueType, EmbeddedFontFileIsASubsetOfTheGlyphsShown) {
     OneMemoDoc t(true, "Latin", Font("Arial", 10, 0));
     Doc d(t.file);
     EXPECT_NE(d.Object(7).find("/Type /FontDescriptor\r\n/FontFile2 9 0 R\r\n/FontBBox ["),
               std::string::npos);
     const plat::FontFace& face = plat::FontFace::Get("Arial", false, false, 0);
-    std::string file = face.FileBytes();
+    const std::string whole = face.FileBytes();
+    const std::string file = Inflate(d.Stream(9));
     EXPECT_NE(d.Object(9).find("<< /Length " + std::to_string(d.Stream(9).size()) +
                                " /Filter /FlateDecode /Length1 " + std::to_string(file.size()) +
                                " >>\r\nstream\r\n"),
               std::string::npos);
-    EXPECT_TRUE(Inflate(d.Stream(9)) == file);
+    EXPECT_LT(file.size() * 4, whole.size());
+    hb_blob_t* blob = hb_blob_create(file.data(), static_cast<unsigned>(file.size()), HB_MEMORY_MODE_READONLY,
+                                     nullptr, nullptr);
+    hb_face_t* subsetFace = hb_face_create(blob, 0);
+    hb_font_t* font = hb_font_create(subsetFace);
+    for (char32_t c : std::u32string(U"Latin")) {
+        hb_codepoint_t glyph = 0;
+        EXPECT_TRUE(hb_font_get_nominal_glyph(font, c, &glyph)) << static_cast<uint32_t>(c);
+        EXPECT_EQ(glyph, face.GlyphIndex(c)) << static_cast<uint32_t>(c);
+    }
+    hb_codepoint_t glyph = 0;
+    EXPECT_FALSE(hb_font_get_nominal_glyph(font, U'Q', &glyph));  // not shown, not kept
+    hb_font_destroy(font);
+    hb_face_destroy(subsetFace);
+    hb_blob_destroy(blob);
+    const std::string name = d.Object(5).substr(d.Object(5).find("/BaseFont /") + 11, 12);
+    EXPECT_EQ(name.substr(6), "+Arial") << d.Object(5);
     EXPECT_EQ(d.offsets.size(), 12u);  // 9 and the page's 10 and 11
 }
 

@@ -181,8 +181,8 @@ TEST_F(PdfInterop, EmbeddedFontsAreSubsetsOfTheFacesDrawn) {
     EXPECT_EQ(count("CID TrueType      Identity-H       yes yes yes"), 2) << fonts;
     EXPECT_EQ(count("+UMingTW-Identity-H"), 1) << fonts;
     EXPECT_EQ(count("+LiberationSans-Identity-H"), 1) << fonts;
-    EXPECT_EQ(count("Arial                                TrueType          WinAnsi          yes no  no"), 1)
-        << fonts;
+    EXPECT_EQ(count("TrueType          WinAnsi          yes yes no"), 1) << fonts;
+    EXPECT_EQ(count("+Arial "), 1) << fonts;
     // Subsets keep the document far below the size of the Chinese face (megabytes).
     EXPECT_LT(fs::file_size(pdf), 1'000'000u);
     std::string text = Text(pdf);

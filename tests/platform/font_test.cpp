@@ -117,11 +117,21 @@ class FontTest : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(FontTest, UsesTheProjectsConfigurationFile) {
-    const auto expected =
-        std::filesystem::weakly_canonical(std::string(VL3_TEST_DATA) + "/../../data/fonts.conf");
+// Tests draw with the project's aliases over the project's fonts only: the results must not
+// change on a machine with more fonts (Noto CJK is common on Chinese desktops).
+TEST_F(FontTest, TestsSeeOnlyTheProjectsFonts) {
     ASSERT_FALSE(FontConfigPath().empty()) << "fell back to the system configuration";
-    EXPECT_EQ(std::filesystem::weakly_canonical(FontConfigPath()), expected);
+    EXPECT_EQ(std::filesystem::weakly_canonical(FontConfigPath()),
+              std::filesystem::weakly_canonical(VL3_TEST_FONTS_CONF));
+    const std::set<std::string> project = {"Liberation Sans", "Liberation Serif", "Liberation Mono",
+                                           "AR PL UMing TW",  "AR PL UKai TW",    "DejaVu Sans",
+                                           "DejaVu Serif",    "DejaVu Sans Mono"};
+    for (const char* other : {"Noto Sans CJK TC", "Noto Serif CJK TC", "Noto Sans", "Droid Sans Fallback",
+                              "WenQuanYi Zen Hei", "Nimbus Sans"})
+        for (int32_t charset : {0, 136}) {
+            const std::string family = FontFace::Get(other, false, false, charset).FamilyName();
+            EXPECT_TRUE(project.count(family)) << other << " resolved to " << family;
+        }
 }
 
 TEST_F(FontTest, WindowsFaceNamesResolveThroughTheAliases) {
@@ -401,6 +411,26 @@ TEST_F(FontTest, RightToLeftPutsTheFirstCharacterRightmost) {
         EXPECT_GT(dot, 0) << "flags " << flags;
         EXPECT_LE(s.Ink().right, 5 + adv[0] + adv[1]);
     }
+}
+
+// Right-to-left reading reorders runs, never the letters of a word: "The fox." reads
+// ".The fox" from the left, and draws exactly as that text drawn left to right with the
+// same advances, pixel for pixel.
+TEST_F(FontTest, RightToLeftKeepsWordsAndMovesTheFinalStop) {
+    const std::u32string logical = U"The fox.";
+    const std::u32string visual = U".The fox";
+    Surface rtl(200, 40), ltr(200, 40);
+    rtl.canvas->font.height = ltr.canvas->font.height = -20;
+    const std::vector<int32_t> adv = rtl.canvas->CharAdvances(logical);
+    std::vector<int32_t> visualAdv{adv.back()};
+    visualAdv.insert(visualAdv.end(), adv.begin(), adv.end() - 1);
+    rtl.canvas->TextOut(5, 5, logical, &adv, nullptr, kTextRtlReading);
+    ltr.canvas->TextOut(5, 5, visual, &visualAdv, nullptr, 0);
+    ASSERT_GT(ltr.DarkCount(), 0);
+    int differing = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 200; ++x) differing += rtl.Pixel(x, y) != ltr.Pixel(x, y);
+    EXPECT_EQ(differing, 0);
 }
 
 TEST_F(FontTest, UnderlineAndStrikeOutSpanTheRun) {
