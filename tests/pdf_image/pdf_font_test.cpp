@@ -54,6 +54,43 @@ struct CodePageGuard {
     ~CodePageGuard() { plat::SetCodePage(saved); }
 };
 
+// A face without the style asked for is made bold or slanted on screen; an embedded face
+// must be drawn the same way in the document (the named styles of fonts that are not
+// embedded are the reader's business).
+TEST(PdfSyntheticStyles, EmbeddedFacesWithoutTheStyleAreStrokedAndSlanted) {
+    struct Case {
+        const char* face;
+        int32_t charset, style;
+        bool embedded, stroked, slanted;
+    } cases[] = {
+        {"新細明體", 136, fsBold, true, true, false},
+        {"新細明體", 136, fsItalic, true, false, true},
+        {"新細明體", 136, fsBold | fsItalic, true, true, true},
+        {"新細明體", 136, fsBold, false, false, false},
+        {"新細明體", 136, 0, true, false, false},
+        {"Arial", 0, fsBold, true, false, false},  // a real bold face: Latin text only
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.face) + " style " + std::to_string(c.style) +
+                     (c.embedded ? " embedded" : ""));
+        const std::string text = c.charset == 136 ? A("印表機 3 台\r\n12") : std::string("Total 12");
+        OneMemoDoc t(c.embedded, text, Font(c.face, 12, c.charset, c.style));
+        Doc d(t.file);
+        const std::string content = d.Stream(t.file.PageObjectNumber(1) + 1);
+        ASSERT_FALSE(content.empty());
+        EXPECT_EQ(content.find("2 Tr") != std::string::npos, c.stroked) << content;
+        EXPECT_EQ(content.find(" Tm\r\n") != std::string::npos, c.slanted) << content;
+        if (c.stroked) {
+            // A pen of a 24th of the size in the text's colour, and filling again afterwards.
+            EXPECT_NE(content.find("0 0 0 RG\r\n0.5000 w\r\n2 Tr\r\n"), std::string::npos) << content;
+            EXPECT_NE(content.find("0 Tr\r\nET"), std::string::npos) << content;
+        }
+        if (c.slanted) {
+            EXPECT_NE(content.find("1 0 0.2126 1 "), std::string::npos) << content;
+        }
+    }
+}
+
 TEST(PdfType0, CMapFontWithoutEmbeddingKeepsTheAnsiBytes) {
     OneMemoDoc t(false, A("印表機 3 台\r\nLatin only"), Font("新細明體", 12, 136));
     ASSERT_EQ(t.file.Fonts.size(), 2u);
