@@ -239,12 +239,15 @@ TEST(PdfTrueType, EncodingsFollowTheCharset) {
             EXPECT_NE(font.find(" 254 /tcedilla /dotaccent]>>\r\n"), std::string::npos);
         }
     }
-    // Widths are those of the characters the encoding gives the codes: 192 is Cyrillic A
-    // in the Russian encoding and A grave in WinAnsi.
+    // Widths are those of the characters the encoding gives the codes: 0xDF is Cyrillic
+    // capital Ya in the Russian encoding and sharp s in WinAnsi; 0x80 is Dje and the euro.
     const plat::FontFace& face = plat::FontFace::Get("Arial", false, false, 204);
     auto width = [&face](char32_t c) {
         return face.UnitsToPixels(face.AdvanceUnits(c), plat::EmSize{1000, 1});
     };
+    // Otherwise the check could not tell the encodings apart.
+    ASSERT_NE(width(U'\u042F'), width(U'\u00DF'));
+    ASSERT_NE(width(U'\u0402'), width(U'\u20AC'));
     for (int32_t charset : {204, 0}) {
         OneMemoDoc t(false, "text", Font("Arial", 10, charset));
         std::string font = Doc(t.file).Object(5);
@@ -259,7 +262,7 @@ TEST(PdfTrueType, EncodingsFollowTheCharset) {
         }
         ASSERT_EQ(widths.size(), 224u);
         EXPECT_EQ(widths[0], width(U' '));
-        EXPECT_EQ(widths[192 - 32], width(charset == 204 ? U'\u0410' : U'\u00C0'));
+        EXPECT_EQ(widths[0xDF - 32], width(charset == 204 ? U'\u042F' : U'\u00DF'));
         EXPECT_EQ(widths[0x80 - 32], width(charset == 204 ? U'\u0402' : U'\u20AC'));
     }
 }
