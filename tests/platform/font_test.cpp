@@ -237,16 +237,20 @@ TEST_F(FontTest, MetricsFollowTheWindowsTables) {
 
 TEST_F(FontTest, AdvancesAreLinearAdvancesRoundedHalfUp) {
     const FontFace& arial = FontFace::Get("Arial", false, false, 1);
-    const int32_t units = arial.AdvanceUnits(U'W');
-    ASSERT_GT(units, 0);
-    const int64_t upem = arial.UnitsPerEm();
+    const SfntTables tables(arial.FilePath(), arial.FaceIndex());
+    // Arial's W is 1933 of 2048 units, and Liberation Sans keeps Arial's advances.
+    const int32_t units = 1933;
+    const int64_t upem = tables.UnitsPerEm();
+    ASSERT_EQ(upem, 2048);
+    EXPECT_EQ(arial.AdvanceUnits(U'W'), units);
     for (int64_t em : {int64_t{1}, int64_t{7}, int64_t{13}, int64_t{100}, int64_t{600}, upem / 2, upem}) {
         const int64_t expected = (2 * units * em + upem) / (2 * upem);  // floor(x + 0.5)
         EXPECT_EQ(arial.Advance(U'W', {em, 1}), expected) << "em " << em;
     }
     // A positive height scales by the cell: the advance follows the fractional em.
     const EmSize cellEm = arial.EmForHeight(15);
-    EXPECT_NEAR(cellEm.Pixels(), 15.0 * upem / (arial.WinAscent() + arial.WinDescent()), 1e-9);
+    EXPECT_NEAR(cellEm.Pixels(),
+                15.0 * static_cast<double>(upem) / (tables.WinAscent() + tables.WinDescent()), 1e-9);
     EXPECT_EQ(arial.Advance(U'W', cellEm), std::lround(units * cellEm.Pixels() / upem));
 }
 
@@ -508,14 +512,32 @@ TEST_F(FontTest, CharactersNoFaceHasAndOddSizesDoNotBreakAnything) {
     EXPECT_EQ(&arial.FaceFor(0x110000), &arial);
     EXPECT_FALSE(arial.HasGlyph(0xD800));
 
-    Surface s(60, 30);
-    s.canvas->TextOut(5, 5, odd, nullptr, nullptr, 0);
-    for (int32_t height : {INT32_MIN, INT32_MAX, 0}) {
-        s.canvas->font.height = height;
-        EXPECT_EQ(s.canvas->CharAdvances(U"AB").size(), 2u);
-        s.canvas->TextOut(5, 5, U"A", nullptr, nullptr, 0);
-    }
-    const std::vector<int32_t> tooFew;
+    // The run draws its A and nothing beyond the advances measured for it.
+    Surface s(120, 30);
     s.canvas->font.height = -13;
-    s.canvas->TextOut(5, 5, U"AB", &tooFew, nullptr, kTextRtlReading | kTextClipped);
+    const int oddWidth = Sum(s.canvas->CharAdvances(odd));
+    s.canvas->TextOut(5, 5, odd, nullptr, nullptr, 0);
+    ASSERT_FALSE(s.Ink().Empty());
+    EXPECT_GE(s.Ink().left, 5);
+    EXPECT_LE(s.Ink().right, 5 + oddWidth);
+
+    for (int32_t height : {INT32_MIN, INT32_MAX, 0}) {
+        Surface h(60, 30);
+        h.canvas->font.height = height;
+        const std::vector<int32_t> adv = h.canvas->CharAdvances(U"AB");
+        ASSERT_EQ(adv.size(), 2u);
+        for (int32_t a : adv) EXPECT_GE(a, 0) << height;
+        h.canvas->TextOut(5, 5, U"A", nullptr, nullptr, 0);
+        EXPECT_TRUE(h.Ink().Empty() || h.Ink().left >= 0) << height;
+    }
+
+    // Fewer advances than characters: the rest take the face's own.
+    Surface few(60, 30);
+    few.canvas->font.height = -13;
+    const int abWidth = Sum(few.canvas->CharAdvances(U"AB"));
+    const std::vector<int32_t> tooFew;
+    few.canvas->TextOut(5, 5, U"AB", &tooFew, nullptr, kTextRtlReading | kTextClipped);
+    ASSERT_FALSE(few.Ink().Empty());
+    EXPECT_GE(few.Ink().left, 5);
+    EXPECT_LE(few.Ink().right, 5 + abWidth);
 }
