@@ -6,6 +6,7 @@
 
 #include "cli/cli.h"
 #include "export/export_filter.h"
+#include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/numbers.h"
 #include "storage/preview_pages.h"
@@ -54,7 +55,8 @@ int CommandExport(const CliOptions& options) {
         if (!filter->ClassInfo().FindProp(prop))
             throw UsageError{"the " + format + " export has no property " + prop};
         attributes += " " + prop + "=\"" + EscapeXMLText(value.substr(eq + 1)) + "\"";
-        if (prop == "FileName") fileName = value.substr(eq + 1);
+        // Property names match without regard to case ("Filename" of the text export too).
+        if (plat::AnsiSameText(prop, "FileName")) fileName = value.substr(eq + 1);
     }
     // A filter without a file name ends its run silently (the dialogs' cancel); on the
     // command line that would be a success that wrote nothing.

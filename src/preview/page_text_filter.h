@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 class TvlmReportPage;
 
@@ -19,7 +20,11 @@ class TvlmPageTextFilter {
     bool MayContain(TvlmReportPage& page) const;
 
   private:
+    bool AsciiLineMayContain(std::string_view line) const;
+
     std::u32string needle_;
+    bool asciiNeedle_ = false;
+    std::string asciiBytes_;  // the needle as bytes when it is all ASCII
     bool caseSensitive_;
     int totalPages_;
     // Wrapping adds characters of its own: the "-" of a hyphenated word and the blank that

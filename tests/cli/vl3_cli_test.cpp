@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "platform/stream.h"
+#include "support/test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -20,15 +21,8 @@ struct Result {
 };
 
 Result RunVl3(const std::string& args) {
-    std::string cmd = std::string(VL3_CLI) + " " + args + " 2>&1";
-    Result r{0, {}};
-    FILE* p = popen(cmd.c_str(), "r");
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
+    const testsupport::CommandResult r = testsupport::RunCommand(std::string(VL3_CLI) + " " + args);
+    return {r.status, r.output};
 }
 
 class CliTest : public ::testing::Test {
@@ -155,7 +149,7 @@ TEST_F(CliTest, ExportWithoutFileNameOrPagesIsAnError) {
         SCOPED_TRACE(format);
         EXPECT_EQ(RunVl3(std::string("export ") + format + " " + kFixture + " '' --quiet").status, 2);
         EXPECT_EQ(RunVl3(std::string("export ") + format + " " + kFixture + " " + Path("x") +
-                         " --set FileName= --quiet")
+                         " --set filename= --quiet")
                       .status,
                   2);
         const std::string target = Path(std::string("keep.") + format);

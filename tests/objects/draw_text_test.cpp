@@ -16,6 +16,7 @@
 #include "platform/errors.h"
 #include "platform/numbers.h"
 #include "platform/recording_canvas.h"
+#include "support/test_support.h"
 
 using plat::DrawingRecord;
 
@@ -624,11 +625,7 @@ TEST(DrawTextTags, LineOfTagsOnly) {
 }
 
 TEST(DrawTextWrap, WordBreakHyphenatesCyrillicAndCutsLatin) {
-    struct CodePageGuard {
-        int saved = plat::CodePage();
-        ~CodePageGuard() { plat::SetCodePage(saved); }
-    } guard;
-    plat::SetCodePage(1251);
+    testsupport::CodePageGuard guard(1251);
     const std::u32string word = plat::Utf8ToUnicode("ПЕРЕКЛЮЧАТЕЛЬНОСТЬ");
     const std::vector<int> breaks = Hyphenate(word);
     ASSERT_FALSE(breaks.empty());

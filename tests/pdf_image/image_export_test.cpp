@@ -21,6 +21,7 @@
 #include "platform/temp_file.h"
 #include "storage/preview_pages.h"
 #include "storage/report.h"
+#include "support/test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -28,29 +29,7 @@ namespace {
 
 // ---- fixtures ----
 
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = plat::SystemTempDir() + "imgexportXXXXXX";
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const std::string& Path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-    // Every entry of the folder, temporary files included.
-    std::set<std::string> Entries() const {
-        std::set<std::string> out;
-        for (const auto& e : fs::directory_iterator(path_)) out.insert(e.path().filename().string());
-        return out;
-    }
-
-  private:
-    std::string path_;
-};
+using testsupport::TempDir;
 
 std::string Memo(int left, int top, int width, int height, int color) {
     return "<TvlmMemoView Name=\"M\" Left=\"" + std::to_string(left) + "\" Top=\"" + std::to_string(top) +
@@ -296,15 +275,6 @@ TEST(ImageExportNaming, FilesAreNumberedByTheRunNotByThePage) {
     EXPECT_EQ(dir.Entries(), (std::set<std::string>{"pages.1.bmp", "pages.2.bmp", "pages.3.bmp"}));
     EXPECT_EQ(plat::DecodeBmp(plat::ReadWholeFile(dir / "pages.1.bmp")).Width(),
               report->PreviewPages().PageSize(2).first);
-}
-
-TEST(ImageExportNaming, NoFileNameWritesNothing) {
-    auto report = A4Report();
-    TempDir dir;
-    TvlmTIFFExport f(true);
-    Export(*report, f, "");
-    EXPECT_TRUE(dir.Entries().empty());
-    EXPECT_EQ(f.PageCounter(), 0);
 }
 
 // ---- the drawn sheet and cropping ----

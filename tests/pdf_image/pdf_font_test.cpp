@@ -16,6 +16,7 @@
 #include "platform/codepage.h"
 #include "platform/font.h"
 #include "platform/stream.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -48,11 +49,7 @@ struct OneMemoDoc {
     }
 };
 
-struct CodePageGuard {
-    int saved = plat::CodePage();
-    explicit CodePageGuard(int cp) { plat::SetCodePage(cp); }
-    ~CodePageGuard() { plat::SetCodePage(saved); }
-};
+using testsupport::CodePageGuard;
 
 // A face without the style asked for is made bold or slanted on screen; an embedded face
 // must be drawn the same way in the document (the named styles of fonts that are not
