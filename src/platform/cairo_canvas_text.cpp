@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "platform/bidi.h"
+#include "platform/c_handles.h"
 #include "platform/cairo_canvas.h"
 #include "platform/font.h"
 
@@ -90,12 +91,12 @@ void CairoCanvas::TextOut(int32_t x, int32_t y, std::u32string_view text,
     cairo_set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
 
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_antialias(options, AntialiasText() ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_set_font_options(cr, options);
-    cairo_font_options_destroy(options);
+    const CairoFontOptions options(cairo_font_options_create());
+    cairo_font_options_set_antialias(options.get(),
+                                     AntialiasText() ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+    cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);
+    cairo_set_font_options(cr, options.get());
 
     const double baseline = metrics.ascent;
     std::vector<cairo_glyph_t> glyphs;
