@@ -11,6 +11,7 @@ PKGS=(
   libharfbuzz-dev qpdf poppler-utils poppler-data
   gzip time
   libtiff-tools
+  cups cups-client cups-filters ghostscript libcups2-dev
 )
 missing=()
 for p in "${PKGS[@]}"; do
