@@ -1,7 +1,10 @@
 #include "cli/cli.h"
 #include "export/export_filter.h"
 #include "export/html_export.h"
+#include "export/rtf_export.h"
 #include "export/txt_export.h"
+#include "export/xlsx_export.h"
+#include "export/xml_export.h"
 #include "pdf_image/image_export.h"
 #include "pdf_image/pdf_export.h"
 
@@ -16,6 +19,12 @@ std::unique_ptr<TvlmCustomExportFilter> CreateExportFilter(const std::string& fo
         f = std::move(txt);
     } else if (format == "html")
         f = std::make_unique<TvlmHTMLExport>();
+    else if (format == "xlsx")
+        f = std::make_unique<TvlmXLSExport>();
+    else if (format == "xml")
+        f = std::make_unique<TvlmXMLExport>();
+    else if (format == "rtf")
+        f = std::make_unique<TvlmRTFExport>();
     else if (format == "bmp")
         f = std::make_unique<TvlmBMPExport>();
     else if (format == "jpeg")
