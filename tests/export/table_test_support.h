@@ -87,7 +87,7 @@ class ScratchDir {
 
 // Runs a filter over the report with no dialog.
 template <class Filter, class Setup>
-void Run(TvlmReport& report, Filter& filter, const std::string& fileName, Setup setup) {
+void RunFilter(TvlmReport& report, Filter& filter, const std::string& fileName, Setup setup) {
     filter.ShowDialog = false;
     filter.ShowProgress = false;
     filter.FileName = fileName;
