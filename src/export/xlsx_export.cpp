@@ -234,7 +234,8 @@ void TvlmXLSExport::WriteWorkbook(const std::string& path) {
         Check(worksheet_set_row(sheet, static_cast<lxw_row_t>(r - 1),
                                 std::min((m.Y(r) - m.Y(r - 1)) / 1.31, 409.0), nullptr),
               "row height");
-        if (page < m.PageCount() && m.PageAt(page).Offset <= m.Y(r)) {
+        // The end of the last page is not a break.
+        if (r + 1 < R && page < m.PageCount() && m.PageAt(page).Offset <= m.Y(r)) {
             if (breaks.size() < LXW_BREAKS_MAX) breaks.push_back(static_cast<lxw_row_t>(r + 1));
             ++page;
         }
