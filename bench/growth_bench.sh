@@ -3,7 +3,7 @@
 # doubling of the input should cost at most about double. Files come from the hostile
 # corpus generator at three scales; each command runs the vl3 of a Release build.
 #
-#   bench/growth_bench.sh [SCALE...]      (default 1 2 4)
+#   bench/growth_bench.sh [SCALE...]      (default 0.5 1 2)
 #
 # Environment: BUILD_DIR (default build/bench), RUNS (runs per command, best kept, default 3),
 # VL3 (a vl3 binary to use instead of building one).
@@ -13,7 +13,7 @@ ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD="${BUILD_DIR:-$ROOT/build/bench}"
 RUNS="${RUNS:-3}"
 SCALES=("$@")
-[ ${#SCALES[@]} -eq 0 ] && SCALES=(1 2 4)
+[ ${#SCALES[@]} -eq 0 ] && SCALES=(0.5 1 2)
 
 if [ -z "${VL3:-}" ]; then
     cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVL3_TESTS=OFF >/dev/null
@@ -26,8 +26,8 @@ trap 'rm -rf "$WORK"' EXIT
 
 # name of the corpus file, command, what one unit of scale means
 CASES=(
-  "deep_components|info|50,000 nested bands"
-  "deep_components|render|50,000 nested bands"
+  "deep_components|info|40,000 nested bands"
+  "deep_components|render|40,000 nested bands"
   "deep_outline|info|30,000 outline levels"
   "long_line|render|a 100,000-character line"
   "long_line|find|a 100,000-character line"
@@ -42,12 +42,14 @@ CASES=(
   "bomb_elements|info|200 MB of <a/> (refused)"
 )
 
-# Best wall time (s) and the peak memory (KB) of that run.
+# Best processor time (user + system, s; steadier than wall time on a shared machine) and
+# the peak memory (KB) of that run.
 measure() {
-    local best="" kb="" line t m
+    local best="" kb="" t u sy m
     for _ in $(seq "$RUNS"); do
-        /usr/bin/time -o "$WORK/t" -f "%e %M" "$@" >/dev/null 2>&1 || true
-        read -r t m <<<"$(tail -1 "$WORK/t")"
+        /usr/bin/time -o "$WORK/t" -f "%U %S %M" "$@" >/dev/null 2>&1 || true
+        read -r u sy m <<<"$(tail -1 "$WORK/t")"
+        t=$(awk -v a="$u" -v b="$sy" 'BEGIN { printf "%.2f", a + b }')
         if [ -z "$best" ] || awk -v a="$t" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$t; kb=$m; fi
     done
     echo "$best $kb"

@@ -4,8 +4,6 @@
 // guards against hangs, the sanitizer build against memory faults.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -25,6 +23,7 @@
 #include "storage/report.h"
 #include "storage/serializer.h"
 #include "storage/xml_document.h"
+#include "support/test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -51,22 +50,6 @@ void ExpectClearMessage(const std::string& what, const std::string& context) {
     EXPECT_LT(what.size(), 2000u) << context;
 }
 
-class TempFolder {
-  public:
-    TempFolder() {
-        path_ = fs::temp_directory_path() / ("vl3 hostile " + std::to_string(::getpid()));
-        fs::create_directories(path_);
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
-
-  private:
-    fs::path path_;
-};
-
 // Opens a file as the command line does: load problems are a refusal too.
 std::unique_ptr<TvlmReport> LoadReport(const std::string& path) {
     auto report = std::make_unique<TvlmReport>();
@@ -86,7 +69,7 @@ bool RefusalExpected(const std::string& name) {
 TEST_P(HostileCorpus, AnswersEveryCommandWithAResultOrAReason) {
     const std::string path = std::string(VL3_HOSTILE_DIR) + "/" + GetParam() + ".vl3";
     TvlmGZipCompressor compressor;
-    TempFolder temp;
+    testsupport::TempDir temp;
     std::unique_ptr<TvlmReport> report;
     try {
         report = LoadReport(path);

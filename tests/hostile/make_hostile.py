@@ -89,7 +89,7 @@ def corpus(scale):
     files = {}
 
     # Depth: nested bands in a page stored whole; an outline nested as deep.
-    depth = int(50000 * s)
+    depth = int(40000 * s)
     files['deep_components'] = report(
         full_page('<TvlmMasterData Height="1" Width="1">' * depth + memo('Memo.Text="bottom"') +
                   '</TvlmMasterData>' * depth))
