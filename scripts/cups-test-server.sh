@@ -44,6 +44,12 @@ dir=$(cd "$dir" && pwd)
 chmod 755 "$dir"
 chown lp:lp "$dir/out" "$dir/spool" "$dir/cache"
 chmod 0777 "$dir/out"
+# Filters run as lp and read the queues' PPD files from here: every folder on the way must
+# let lp through.
+if command -v runuser >/dev/null && ! runuser -u lp -- test -x "$dir/out"; then
+  echo "cups-test-server: user lp cannot reach $dir; choose a folder whose parents are searchable" >&2
+  exit 1
+fi
 cat >"$dir/cupsd.conf" <<CONF
 Listen $dir/cups.sock
 WebInterface No

@@ -9,7 +9,7 @@ PKGS=(
   fonts-liberation2 fonts-arphic-uming fonts-arphic-ukai fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   libharfbuzz-dev qpdf poppler-utils poppler-data
-  gzip time
+  gzip time python3
   libtiff-tools
   cups cups-client cups-filters ghostscript libcups2-dev
 )

@@ -43,8 +43,7 @@ std::string Utf8(const std::string& ansi) {
 int CommandPrinters(const CliOptions& options) {
     if (!options.positional.empty()) throw UsageError{"printers takes no file"};
     TvlmPrinters& list = Printers();
-    if (!list.HasPhysicalPrinters())
-        std::fprintf(stderr, "vl3: %s\n", Utf8(plat::Utf8ToAnsi("在你的系統沒有安裝印表機")).c_str());
+    if (!list.HasPhysicalPrinters()) std::fputs("vl3: 在你的系統沒有安裝印表機\n", stderr);
     bool papers = options.Has("papers");
     for (int32_t i = 0; i < list.Count(); ++i) {
         TvlmCustomPrinter& p = list.At(i);

@@ -15,6 +15,9 @@ namespace {
 constexpr int32_t kFirstDriverPaper = 257;
 constexpr int32_t kFirstDriverBin = 257;
 constexpr int32_t kDefaultDpi = 600;
+// A document whose pages keep changing paper or tray would otherwise flood the queue with
+// one-page jobs; past this many, the rest of the pages share the last job.
+constexpr size_t kMaxJobsPerDocument = 64;
 
 bool SameSize(double w1, double h1, double w2, double h2) {
     // Sizes are stated in hundredths of a millimetre by the printing system and in tenths
@@ -48,6 +51,19 @@ const char* SidesOf(int32_t duplex) {
             return "two-sided-short-edge";
         default:
             return "one-sided";
+    }
+}
+
+// The printing system words its errors in UTF-8 (translated in a Chinese locale); the rest
+// of the system carries message texts in the ANSI code page.
+template <typename F>
+auto InAnsi(F&& call) {
+    try {
+        return call();
+    } catch (const plat::FileError&) {
+        throw;
+    } catch (const plat::Error& e) {
+        throw plat::Error(plat::Utf8ToAnsi(e.what()));
     }
 }
 
@@ -188,7 +204,8 @@ void TvlmPrinter::SetPrintParams(int32_t paper, double width, double height, int
     plat::JobSettings s;
     s.copies = std::max(1, copies);
     s.uncollated = s.copies > 1;
-    s.sides = caps_.duplex || duplex > 1 ? SidesOf(duplex) : "";
+    // A printer that cannot print on both sides is not asked to.
+    s.sides = caps_.duplex ? SidesOf(duplex) : "";
     for (const auto& [number, keyword] : sourceNumbers_)
         if (number == (bin == -1 ? 7 : bin)) s.mediaSource = keyword;
     Sheet sheet = SheetOf(paper, paper == 256 ? std::min(width, height) : 0,
@@ -222,7 +239,9 @@ void TvlmPrinter::BeginDoc() {
 
 plat::PdfPrintDocument& TvlmPrinter::DocumentForPage() {
     if (fileDocument_) return *fileDocument_;
-    if (segments_.empty() || !(segments_.back().settings == pageSettings_)) {
+    bool sameJob = !segments_.empty() &&
+                   (segments_.back().settings == pageSettings_ || segments_.size() >= kMaxJobsPerDocument);
+    if (!sameJob) {
         if (!segments_.empty()) segments_.back().document->Finish();
         Segment& s = segments_.emplace_back();
         s.settings = pageSettings_;
@@ -279,7 +298,7 @@ void TvlmPrinter::EndDoc() {
     const std::string title = plat::AnsiToUtf8(Title.empty() ? std::string("vl3") : Title);
     for (size_t k = 0; k < segments_.size(); ++k) {
         try {
-            SendJob(segments_[k].path, segments_[k].settings, title);
+            InAnsi([&] { SendJob(segments_[k].path, segments_[k].settings, title); });
         } catch (const plat::Error& e) {
             if (k == 0) throw;
             throw plat::Error(std::string(e.what()) + " (the first " + std::to_string(k) + " of " +
@@ -314,18 +333,25 @@ void TvlmPrinter::BeginRAWDoc() {
     RequireUsable();
     rawJob_.reset();
     std::string title = plat::AnsiToUtf8(Title.empty() ? std::string("vl3") : Title);
-    rawJob_ = std::make_unique<plat::PrinterJob>(queue_, title, plat::kRawFormat, plat::JobSettings{});
+    rawJob_ = InAnsi([&] {
+        return std::make_unique<plat::PrinterJob>(queue_, title, plat::kRawFormat, plat::JobSettings{});
+    });
 }
 
 void TvlmPrinter::WriteRAWDoc(const std::string& bytes) {
     if (!rawJob_) throw plat::Error("No raw document is open on printer \"" + Name + "\"");
-    rawJob_->Write(bytes);
+    try {
+        InAnsi([&] { rawJob_->Write(bytes); });
+    } catch (...) {
+        rawJob_.reset();  // cancels the job: a printer must not get half a document
+        throw;
+    }
 }
 
 void TvlmPrinter::EndRAWDoc() {
     if (!rawJob_) return;
     std::unique_ptr<plat::PrinterJob> job = std::move(rawJob_);
-    job->Finish();
+    InAnsi([&] { job->Finish(); });
     jobIds_.assign(1, job->JobId());
 }
 

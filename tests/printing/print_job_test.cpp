@@ -199,6 +199,22 @@ TEST_F(PrintJob, EachSheetGetsItsPaperSourceAndSides) {
     EXPECT_EQ(printer->jobs[1].settings.mediaSource, "top");
 }
 
+TEST_F(PrintJob, JobsPerDocumentAreBounded) {
+    // Collated copies of a report whose first page has its own tray make two jobs per copy;
+    // a silly number of copies must not make thousands of jobs.
+    PageSpec first = A4();
+    first.bin = 1;
+    first.binOtherPages = 257;
+    TestReport report({first, first});
+    report.report.PrintOptions.Copies = 100;
+    EXPECT_TRUE(PrintPreparedPages(report.Pages()));
+    ASSERT_EQ(printer->jobs.size(), 64u);
+    EXPECT_EQ(printer->jobs[62].settings.mediaSource, "top");
+    std::string path = dir / "last.pdf";
+    plat::WriteWholeFile(path, printer->jobs.back().pdf);
+    EXPECT_EQ(ReadPdf(path).Count(), 200u - 63u);
+}
+
 TEST_F(PrintJob, PagesAreMeasuredFromTheSheetEdge) {
     // The printer's border differs from the report's margin; the text still lands 10 mm
     // (plus the memo's inner gap) from the sheet's left edge.
