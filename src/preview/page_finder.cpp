@@ -8,11 +8,17 @@ bool TvlmPageFinder::FindNext() {
     Found = false;
     if (FindText.empty()) return false;
     std::u32string needle = CaseSensitive ? FindText : plat::UnicodeUpperCase(FindText);
-    const TvlmPageTextFilter filter(needle, CaseSensitive, pages_.Count());
+    TvlmPageTextFilter filter(needle, CaseSensitive, pages_.Count());
+    filter.PrepareStoredTextTest(pages_);
     for (; FindPage < pages_.Count(); ++FindPage) {
         if (recordingPage_ != FindPage || !recording_) {
             // Drawing a page into a recording is what makes find slow; most pages of a
-            // long report can be ruled out from their objects' text alone.
+            // long report can be ruled out from their stored text, or else from their
+            // objects' text, without it.
+            if (filter.RuledOutByStoredText(pages_, FindPage)) {
+                LastFoundRecord = -1;
+                continue;
+            }
             TvlmReportPage* page = pages_.GetPage(FindPage);
             if (!page || !filter.MayContain(*page)) {
                 LastFoundRecord = -1;

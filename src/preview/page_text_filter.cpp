@@ -7,6 +7,8 @@
 #include "objects/memo.h"
 #include "objects/page.h"
 #include "platform/codepage.h"
+#include "storage/preview_pages.h"
+#include "storage/xml_document.h"
 
 namespace {
 
@@ -15,9 +17,9 @@ bool IsAscii(std::string_view text) {
 }
 
 // The lines of a memo as its layout engine receives them when the page is drawn.
-std::vector<std::string> DrawnLines(const TvlmCustomMemoView& memo, int totalPages) {
+std::vector<std::string> DrawnLines(const TvlmCustomMemoView& memo, bool expressions, int totalPages) {
     std::vector<std::string> lines = memo.Memo.Lines;
-    if (memo.AllowExpressions) {
+    if (expressions) {
         static const std::string kPlaceholder = "[TOTALPAGES#]";
         for (std::string& line : lines) {
             const size_t at = plat::AnsiFindText(line, kPlaceholder);
@@ -27,6 +29,62 @@ std::vector<std::string> DrawnLines(const TvlmCustomMemoView& memo, int totalPag
         }
     }
     return lines;
+}
+
+// Stored text is ANSI bytes; ASCII letters compare without regard to case. Folding every
+// byte (trail bytes of double-byte characters too) can only add matches, never lose one.
+char FoldAscii(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool ContainsFolded(std::string_view hay, std::string_view needle) {
+    return std::search(hay.begin(), hay.end(), needle.begin(), needle.end(),
+                       [](char a, char b) { return FoldAscii(a) == FoldAscii(b); }) != hay.end();
+}
+
+// Characters whose case the search folds beyond ASCII (Latin, Greek, Cyrillic, full-width
+// forms): a stored byte sequence cannot be compared with them byte for byte.
+bool HasFoldedCase(char32_t c) {
+    return (c >= 0x80 && c < 0x530) || (c >= 0xFF00 && c < 0xFFF0);
+}
+
+// Stored attribute text escapes a few characters ("&#60;" for "<"). The text with every
+// escaped tag span taken out, as tag removal could join what stood around it; false when
+// an escape could stand for other characters (a numeric reference to a letter).
+bool WithoutTagSpans(std::string_view bytes, std::string& out) {
+    static constexpr std::string_view kOpen[] = {"&#60;", "&lt;"};
+    static constexpr std::string_view kClose[] = {"&#62;", "&gt;"};
+    static constexpr std::string_view kOther[] = {"&#13;", "&#10;", "&#34;", "&#38;", "&quot;", "&amp;"};
+    auto startsWithAny = [](std::string_view text, const auto& list) -> size_t {
+        for (std::string_view e : list)
+            if (text.substr(0, e.size()) == e) return e.size();
+        return 0;
+    };
+    out.clear();
+    out.reserve(bytes.size());
+    for (size_t at = 0; at < bytes.size();) {
+        if (bytes[at] != '&') {
+            out += bytes[at++];
+            continue;
+        }
+        const std::string_view rest = bytes.substr(at);
+        if (const size_t n = startsWithAny(rest, kOpen)) {
+            size_t end = std::string_view::npos;
+            for (std::string_view close : kClose) end = std::min(end, rest.find(close, n));
+            if (end != std::string_view::npos) {
+                at += end + startsWithAny(rest.substr(end), kClose);
+                continue;
+            }
+            out.append(rest.substr(0, n));
+            at += n;
+            continue;
+        }
+        const size_t n = startsWithAny(rest, kClose) + startsWithAny(rest, kOther);
+        if (n == 0) return false;
+        out.append(rest.substr(0, n));
+        at += n;
+    }
+    return true;
 }
 
 }  // namespace
@@ -50,7 +108,28 @@ bool TvlmPageTextFilter::AsciiLineMayContain(std::string_view line) const {
                        [&upper](char a, char b) { return upper(a) == b; }) != line.end();
 }
 
-bool TvlmPageTextFilter::MayContain(TvlmReportPage& page) const {
+bool TvlmPageTextFilter::MemoMayContain(const TvlmCustomMemoView& memo, bool expressions, bool tagsOn) const {
+    if (needsHyphen_ && memo.WordBreak) return true;
+    TvlmHTMLTagsList tags;
+    tags.Init(0, 10, 0);
+    tags.AllowTags = tagsOn;
+    for (const std::string& line : DrawnLines(memo, expressions, totalPages_)) {
+        // Most report text is plain ASCII: it is searched as it is, without the code page
+        // conversion that would otherwise cost more than the rest of the test.
+        if (!tagsOn && IsAscii(line)) {
+            if (AsciiLineMayContain(line)) return true;
+            continue;
+        }
+        std::u32string text = plat::AnsiToUnicode(line);
+        tags.NewLine();
+        tags.ParseLine(text);
+        if (!caseSensitive_) text = plat::UnicodeUpperCase(text);
+        if (text.find(needle_) != std::u32string::npos) return true;
+    }
+    return false;
+}
+
+bool TvlmPageTextFilter::MayContain(TvlmReportPage& page, bool anySettings) const {
     if (needle_.empty() || onlyBlanks_) return true;
     const TPicture& background = page.BackgroundView().Picture;
     if (background.GraphicClass() == "TMetafile") return true;
@@ -58,23 +137,12 @@ bool TvlmPageTextFilter::MayContain(TvlmReportPage& page) const {
         if (!c->IsView()) continue;
         if (c->IsTextObject()) {
             const auto& memo = static_cast<const TvlmCustomMemoView&>(*c);
-            if (needsHyphen_ && memo.WordBreak) return true;
-            TvlmHTMLTagsList tags;
-            tags.Init(0, 10, 0);
-            tags.AllowTags = memo.AllowHTMLTags;
-            for (const std::string& line : DrawnLines(memo, totalPages_)) {
-                // Most report text is plain ASCII: it is searched as it is, without the code
-                // page conversion that would otherwise cost more than the rest of the test.
-                if (!memo.AllowHTMLTags && IsAscii(line)) {
-                    if (AsciiLineMayContain(line)) return true;
-                    continue;
-                }
-                std::u32string text = plat::AnsiToUnicode(line);
-                tags.NewLine();
-                tags.ParseLine(text);
-                if (!caseSensitive_) text = plat::UnicodeUpperCase(text);
-                if (text.find(needle_) != std::u32string::npos) return true;
-            }
+            if (MemoMayContain(memo, memo.AllowExpressions, memo.AllowHTMLTags)) return true;
+            // A page may switch tags or expressions of an object whose text it inherits.
+            if (anySettings && (MemoMayContain(memo, !memo.AllowExpressions, memo.AllowHTMLTags) ||
+                                MemoMayContain(memo, memo.AllowExpressions, !memo.AllowHTMLTags) ||
+                                MemoMayContain(memo, !memo.AllowExpressions, !memo.AllowHTMLTags)))
+                return true;
             continue;
         }
         if (auto* picture = dynamic_cast<const TvlmPictureView*>(c)) {
@@ -86,4 +154,46 @@ bool TvlmPageTextFilter::MayContain(TvlmReportPage& page) const {
         return true;
     }
     return false;
+}
+
+void TvlmPageTextFilter::PrepareStoredTextTest(TvlmPreviewPages& pages) {
+    storedTest_ = false;
+    if (needle_.empty() || onlyBlanks_ || needsHyphen_) return;
+    // Characters stored as escapes, or that end a line, never match stored bytes as they are.
+    for (char32_t c : needle_)
+        if (c == U'\r' || c == U'\n' || c == U'"' || c == U'&' || c == U'<' || c == U'>' ||
+            (!caseSensitive_ && HasFoldedCase(c)))
+            return;
+    const std::string ansi = plat::UnicodeToAnsi(needle_);
+    if (plat::AnsiToUnicode(ansi) != needle_) return;
+    // Objects of a prepared page keep only what differs from their source object: text
+    // the source pages could show is on every page, whatever its stored bytes say.
+    for (const auto& source : pages.SourcePages())
+        if (source && MayContain(*source, true)) return;
+    storedNeedle_ = ansi;
+    storedTest_ = true;
+}
+
+bool TvlmPageTextFilter::RuledOutByStoredText(TvlmPreviewPages& pages, int index) const {
+    if (!storedTest_) return false;
+    TvlmXMLItem* list = pages.PagesElement();
+    if (!list || index < 0 || index >= list->Count()) return false;
+    const TvlmXMLItem* element = list->Items(index);
+    // Only while the page exists as its stored bytes alone are they the whole truth.
+    if (!element->Deferred()) return false;
+    static const std::string kMetafileClassHex = "544D65746166696C65";  // "TMetafile" in picture data
+    auto holdsNeedle = [this](std::string_view bytes) {
+        return caseSensitive_ ? bytes.find(storedNeedle_) != std::string_view::npos
+                              : ContainsFolded(bytes, storedNeedle_);
+    };
+    std::string untagged;
+    for (const std::string_view bytes : {std::string_view(element->Text()), element->KeptBytes()}) {
+        // The needle as stored, or joined by taking tags out; the total-pages placeholder,
+        // metafile pictures and subreport captions make text of their own.
+        if (holdsNeedle(bytes) || !WithoutTagSpans(bytes, untagged) || holdsNeedle(untagged) ||
+            ContainsFolded(bytes, "[TOTALPAGES#]") || ContainsFolded(bytes, kMetafileClassHex) ||
+            ContainsFolded(bytes, "TVLMSUBREPORT"))
+            return false;
+    }
+    return true;
 }

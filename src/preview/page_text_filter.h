@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+class TvlmCustomMemoView;
+class TvlmPreviewPages;
 class TvlmReportPage;
 
 class TvlmPageTextFilter {
@@ -16,11 +18,19 @@ class TvlmPageTextFilter {
     // needle as the search compares it: upper-cased unless the search is case-sensitive.
     TvlmPageTextFilter(std::u32string needle, bool caseSensitive, int totalPages);
 
-    // False only when no text run drawn by the page can contain the needle.
-    bool MayContain(TvlmReportPage& page) const;
+    // False only when no text run drawn by the page can contain the needle. With
+    // anySettings, also when its memos switched tags or expressions on or off.
+    bool MayContain(TvlmReportPage& page, bool anySettings = false) const;
+
+    // A cheaper test still, on the bytes a page was loaded from, without building it: a
+    // page whose stored text lacks the needle (and anything that could make it appear)
+    // draws no match, as long as no source page can show it. Prepare once per search.
+    void PrepareStoredTextTest(TvlmPreviewPages& pages);
+    bool RuledOutByStoredText(TvlmPreviewPages& pages, int index) const;
 
   private:
     bool AsciiLineMayContain(std::string_view line) const;
+    bool MemoMayContain(const TvlmCustomMemoView& memo, bool expressions, bool tagsOn) const;
 
     std::u32string needle_;
     bool asciiNeedle_ = false;
@@ -31,4 +41,6 @@ class TvlmPageTextFilter {
     // stands for an empty line. Needles made of those are never ruled out by the text.
     bool needsHyphen_ = false;
     bool onlyBlanks_ = false;
+    bool storedTest_ = false;
+    std::string storedNeedle_;  // the needle as the file stores it (ANSI bytes)
 };

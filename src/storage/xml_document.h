@@ -55,6 +55,9 @@ class TvlmXMLItem {
     // TvlmXMLDocument::DeferItem can drop the children again, until a change to this
     // element's own list of children makes them stale.
     size_t KeptSize() const;
+    // The kept bytes themselves (empty when there are none); while Deferred they are the
+    // children, so they can be searched without building them.
+    std::string_view KeptBytes() const;
 
     // The operations that add children first build the children of a Deferred element, so
     // that nothing kept is lost; every change to the list drops the kept bytes.

@@ -96,6 +96,10 @@ size_t TvlmXMLItem::KeptSize() const {
     return KeptView(kept_.get()).size();
 }
 
+std::string_view TvlmXMLItem::KeptBytes() const {
+    return KeptView(kept_.get());
+}
+
 void TvlmXMLItem::UnloadTo(uint64_t offset) {
     DestroyChildren();
     Offset = offset;

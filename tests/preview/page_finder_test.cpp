@@ -8,6 +8,7 @@
 #include "platform/stream.h"
 #include "storage/preview_pages.h"
 #include "storage/report.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -150,4 +151,23 @@ TEST(FinderSkipsPages, SameHitsAsDrawingEveryPage) {
         }
     }
     plat::SetCodePage(950);
+}
+
+// Pages stored as differences from source objects (the file's usual shape): text a page
+// inherits is found as well as text it stores, and rules nothing out wrongly.
+TEST(FinderSkipsPages, SameHitsOnPagesThatInheritFromSourceObjects) {
+    auto report = testsupport::ReportFromXml(
+        testsupport::ReadFileBytes(std::string(VL3_TEST_DATA) + "/small_report.xml"));
+    TvlmPreviewPages& pages = report->PreviewPages();
+    ASSERT_EQ(pages.Count(), 3);
+    for (const std::u32string text :
+         {U"hello", U"Second", U"line", U"x", U"y", U"landscape", U"loose", U"zzz", U"e"}) {
+        for (bool caseSensitive : {false, true}) {
+            const auto expected = FoundByDrawing(pages, text, caseSensitive);
+            const auto found = FoundByFinder(pages, text, caseSensitive);
+            EXPECT_EQ(found, expected) << plat::UnicodeToUtf8(text) << " case " << caseSensitive;
+        }
+    }
+    EXPECT_FALSE(FoundByDrawing(pages, U"hello", false).empty());
+    EXPECT_FALSE(FoundByDrawing(pages, U"landscape", false).empty());
 }
