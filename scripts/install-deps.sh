@@ -11,6 +11,7 @@ PKGS=(
   libharfbuzz-dev qpdf poppler-utils poppler-data
   gzip time
   libtiff-tools
+  libxlsxwriter-dev tidy python3-openpyxl libreoffice-writer-nogui libreoffice-calc-nogui
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -365,8 +365,8 @@ std::string TvlmHTMLExport::Cell(const TvlmIEMObject& object, int32_t colSpan, i
         s += CellText(object);
     } else if (object.Picture && !object.Picture->Empty()) {
         const std::string name = "img" + std::to_string(pictureCounter_) + (UseJpeg ? ".jpg" : ".bmp");
-        WriteExportFile(PictureFolder() + name,
-                        UseJpeg ? plat::EncodeJpeg(*object.Picture, 75) : plat::EncodeBmp24(*object.Picture));
+        WritePictureFile(PictureFolder() + name, UseJpeg ? plat::EncodeJpeg(object.Picture->Bitmap(), 75)
+                                                         : plat::EncodeBmp24(object.Picture->Bitmap()));
         s += "<img src=\"" + LinkPrefix() + name + "\" alt=\"\"/>";
         ++pictureCounter_;
     } else {
