@@ -20,7 +20,7 @@ const char* kUsage =
     "  vl3 find FILE TEXT [--case] [--from-page N]\n"
     "                                one line per hit: PAGE LEFT TOP RIGHT BOTTOM\n"
     "  vl3 export FORMAT FILE OUT [--pages RANGE] [--current N] [--set NAME=VALUE]...\n"
-    "                                FORMAT: txt pdf bmp jpeg tiff\n";
+    "                                FORMAT: txt html xlsx xml rtf bmp jpeg tiff pdf\n";
 
 // Options that take a value; everything else starting with "--" is a flag.
 bool TakesValue(const std::string& name) {
