@@ -12,6 +12,7 @@ PKGS=(
   gzip time python3
   libtiff-tools
   cups cups-client cups-filters ghostscript libcups2-dev
+  libxlsxwriter-dev tidy python3-openpyxl libreoffice-writer-nogui libreoffice-calc-nogui
 )
 missing=()
 for p in "${PKGS[@]}"; do

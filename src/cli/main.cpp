@@ -23,7 +23,7 @@ const char* kUsage =
     "  vl3 find FILE TEXT [--case] [--from-page N]\n"
     "                                one line per hit: PAGE LEFT TOP RIGHT BOTTOM\n"
     "  vl3 export FORMAT FILE OUT [--pages RANGE] [--current N] [--set NAME=VALUE]...\n"
-    "                                FORMAT: txt pdf bmp jpeg tiff\n"
+    "                                FORMAT: txt html xlsx xml rtf bmp jpeg tiff pdf\n"
     "  vl3 print FILE [--printer NAME] [--pages RANGE] [--copies N] [--no-collate]\n"
     "                [--odd|--even] [--reverse] [--to-file PATH]\n"
     "                                print on the current (or named) printer, or into a PDF file\n"

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <functional>
 
+#include <zlib.h>
+
 #include "export/export_filter.h"
 #include "objects/drawing_problems.h"
 #include "objects/graphic_views.h"
@@ -13,7 +15,6 @@
 #include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/numbers.h"
-#include "storage/report.h"
 #include "storage/resources.h"
 
 namespace {
@@ -55,6 +56,30 @@ std::vector<std::string> WithoutTags(const TvlmCustomMemoView& memo) {
 }
 
 }  // namespace
+
+// ---- pictures ----
+
+TvlmIEMPicture::TvlmIEMPicture(const plat::Bitmap& bitmap)
+    : width_(bitmap.Width()), height_(bitmap.Height()) {
+    const auto* src = reinterpret_cast<const Bytef*>(bitmap.Pixels().data());
+    const uLong size = static_cast<uLong>(bitmap.Pixels().size() * sizeof(uint32_t));
+    uLongf packed = compressBound(size);
+    data_.resize(packed);
+    // The fastest level: most pictures of reports are flat colour and shrink anyway.
+    if (compress2(reinterpret_cast<Bytef*>(data_.data()), &packed, src, size, 1) != Z_OK)
+        throw plat::Error("Out of memory while keeping a picture for the export");
+    data_.resize(packed);
+    data_.shrink_to_fit();
+}
+
+plat::Bitmap TvlmIEMPicture::Bitmap() const {
+    plat::Bitmap b(width_, height_);
+    uLongf size = static_cast<uLongf>(b.Pixels().size() * sizeof(uint32_t));
+    if (uncompress(reinterpret_cast<Bytef*>(b.Pixels().data()), &size,
+                   reinterpret_cast<const Bytef*>(data_.data()), static_cast<uLong>(data_.size())) != Z_OK)
+        throw plat::Error("A picture kept for the export is damaged");
+    return b;
+}
 
 // ---- styles and objects ----
 
@@ -169,25 +194,21 @@ void TvlmIEMatrix::AddRectangle(TvlmView& shape) {
 void TvlmIEMatrix::RenderPicture(TvlmView& view, TvlmIEMObject& object, double originLeft, double originTop) {
     if (!RenderPictures) return;
     const int64_t w = plat::Round(object.Width) + 1, h = plat::Round(object.Height) + 1;
-    TvlmDrawingProblems::Scope problems([&view](const std::string& m) {
-        if (TvlmReport* r = view.Report()) r->AddError(m);
-    });
     if (w <= 0 || h <= 0 || w > plat::kMaxPicturePixels || h > plat::kMaxPicturePixels ||
         w * h > plat::kMaxPicturePixels) {
         TvlmDrawingProblems::Report("The object " + view.Name() + " is too large to export as a picture");
         return;
     }
-    auto bitmap =
-        std::make_unique<plat::Bitmap>(static_cast<int32_t>(w), static_cast<int32_t>(h), 0xFFFFFFFF);
+    plat::Bitmap bitmap(static_cast<int32_t>(w), static_cast<int32_t>(h), 0xFFFFFFFF);
     {
-        std::unique_ptr<plat::Canvas> canvas = plat::CreateBitmapCanvas(*bitmap);
+        std::unique_ptr<plat::Canvas> canvas = plat::CreateBitmapCanvas(bitmap);
         try {
             view.Draw(*canvas, 1, 1, 1 - originLeft, 1 - originTop);
         } catch (const plat::Error& e) {
             TvlmDrawingProblems::Report(e.what());
         }
     }
-    object.Picture = std::move(bitmap);
+    object.Picture = std::make_unique<TvlmIEMPicture>(bitmap);
 }
 
 void TvlmIEMatrix::AddObject(TvlmView& view) {

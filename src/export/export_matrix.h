@@ -39,6 +39,21 @@ struct TvlmIEMStyle {
     size_t Hash() const;
 };
 
+// A picture cell's rendering, kept compressed: a long report holds thousands of them
+// until the file is written.
+class TvlmIEMPicture {
+  public:
+    explicit TvlmIEMPicture(const plat::Bitmap& bitmap);
+    int32_t Width() const { return width_; }
+    int32_t Height() const { return height_; }
+    bool Empty() const { return width_ <= 0 || height_ <= 0; }
+    plat::Bitmap Bitmap() const;
+
+  private:
+    int32_t width_ = 0, height_ = 0;
+    std::string data_;
+};
+
 struct TvlmIEMObject {
     std::vector<std::string> Lines;  // a text cell's text (ANSI)
     std::string Link;
@@ -48,7 +63,7 @@ struct TvlmIEMObject {
     // The text still carries the memo's style tags (tags allowed and not stripped).
     bool StyleTags = false;
     double Left = 0, Top = 0, Width = 0, Height = 0;
-    std::unique_ptr<plat::Bitmap> Picture;
+    std::unique_ptr<TvlmIEMPicture> Picture;
     TvlmIEMObject* Origin = nullptr;  // the object a fragment was cut from; not owned
     int32_t Written = 0;              // the writers' mark
 
@@ -89,6 +104,8 @@ class TvlmIEMatrix {
     bool RenderPictures = true;
 
     // ---- building ----
+    // A picture that cannot be drawn stays empty; its message goes to the installed
+    // TvlmDrawingProblems sink.
     void AddObject(TvlmView& view);
     void AddPage(int32_t orientation, double width, double height, double leftMargin, double topMargin,
                  double rightMargin, double bottomMargin);

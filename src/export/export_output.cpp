@@ -64,10 +64,16 @@ void TvlmExportFile::Commit() {
     }
 }
 
-void WriteExportFile(const std::string& path, std::string_view bytes) {
-    TvlmExportFile f(path);
-    f.Write(bytes);
-    f.Commit();
+void WritePictureFile(const std::string& path, std::string_view bytes) {
+    // Not synced one by one: a page holds hundreds of pictures, and waiting for the disk
+    // after each of them would take most of the export's time.
+    try {
+        plat::FileStream f(path, plat::FileStream::Mode::Create);
+        f.Write(bytes);
+        f.Flush();
+    } catch (const plat::FileError& e) {
+        throw plat::FileError("Cannot write the picture \"" + path + "\": " + e.what());
+    }
 }
 
 std::string HtmlColor(int32_t color) {

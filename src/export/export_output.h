@@ -36,8 +36,8 @@ class TvlmExportFile {
     std::unique_ptr<plat::FileStream> stream_;
 };
 
-// Writes a whole file atomically (pictures, page files).
-void WriteExportFile(const std::string& path, std::string_view bytes);
+// Writes a picture file beside an exported page (flushed, not synced).
+void WritePictureFile(const std::string& path, std::string_view bytes);
 
 // "#rrggbb" of a stored colour (system colours resolved; no colour gives white).
 std::string HtmlColor(int32_t color);

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "export/export_output.h"
 #include "objects/html_tags.h"
@@ -57,6 +58,13 @@ std::string CssName(const std::string& ansi) {
     for (char c : plat::AnsiToUtf8(ansi))
         if (!std::strchr("<>{};\"\\", c)) out += c;
     return out;
+}
+
+// The folder of a file as an absolute path with a trailing "/".
+std::string AbsoluteFolder(const std::string& file) {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::absolute(file, ec);
+    return ec ? FileFolder(file) : FileFolder(p.lexically_normal().string());
 }
 
 void MakeFolder(const std::string& folder) {
@@ -220,7 +228,7 @@ std::string TvlmHTMLExport::LinkPrefix() const {
     const std::string stem = FileStem(FileName);
     if (PicsInSameFolder) return UrlPath(stem + ".");
     if (Multipage) return {};
-    return UrlPath((AbsLinks ? FileFolder(FileName) : std::string()) + stem + ".files/");
+    return UrlPath((AbsLinks ? AbsoluteFolder(FileName) : std::string()) + stem + ".files/");
 }
 
 std::string TvlmHTMLExport::FramePrefix() const {
@@ -284,7 +292,10 @@ void TvlmHTMLExport::EndExport() {
 }
 
 void TvlmHTMLExport::WriteNavigator() {
-    std::string prefix = MozillaFrames ? UrlPath(AbsLinks ? PictureFolder() : FramePrefix()) : std::string();
+    std::string prefix;
+    if (MozillaFrames)
+        prefix =
+            AbsLinks ? UrlPath(AbsoluteFolder(FileName) + FileStem(FileName) + ".files/") : FramePrefix();
     if (PicsInSameFolder) prefix = UrlPath(FileStem(FileName) + ".");
     std::string repName;
     if (SourceReport) {
@@ -365,8 +376,8 @@ std::string TvlmHTMLExport::Cell(const TvlmIEMObject& object, int32_t colSpan, i
         s += CellText(object);
     } else if (object.Picture && !object.Picture->Empty()) {
         const std::string name = "img" + std::to_string(pictureCounter_) + (UseJpeg ? ".jpg" : ".bmp");
-        WriteExportFile(PictureFolder() + name,
-                        UseJpeg ? plat::EncodeJpeg(*object.Picture, 75) : plat::EncodeBmp24(*object.Picture));
+        WritePictureFile(PictureFolder() + name, UseJpeg ? plat::EncodeJpeg(object.Picture->Bitmap(), 75)
+                                                         : plat::EncodeBmp24(object.Picture->Bitmap()));
         s += "<img src=\"" + LinkPrefix() + name + "\" alt=\"\"/>";
         ++pictureCounter_;
     } else {

@@ -366,7 +366,7 @@ void TvlmRTFExport::WriteDocument(TvlmExportFile& out) {
                                                                 : "\\ql";
                     cells += std::string(align) + "{" + f + para + " " + text + "\\cell}";
                 } else if (ExportPictures && o->Picture && !o->Picture->Empty()) {
-                    cells += PictureGroup(*o->Picture, o->Width, o->Height) + "\\cell}\r\n";
+                    cells += PictureGroup(o->Picture->Bitmap(), o->Width, o->Height) + "\\cell}\r\n";
                 } else {
                     // Every cell defined in the row needs its cell mark.
                     cells += "{\\fs" + Num(emptySize) + " \\cell}";

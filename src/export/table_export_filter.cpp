@@ -4,6 +4,7 @@
 
 #include "export/export_output.h"
 #include "objects/component.h"
+#include "objects/drawing_problems.h"
 #include "objects/page.h"
 #include "platform/errors.h"
 #include "storage/report.h"
@@ -39,7 +40,13 @@ void TvlmTableExportFilter::BeginPage(TvlmReportPage& page, int) {
 void TvlmTableExportFilter::PutObject(TvlmComponent& object) {
     if (!matrix_ || !object.IsView() || object.Name().empty()) return;
     auto& view = static_cast<TvlmView&>(object);
-    if (Accepts(view)) matrix_->AddObject(view);
+    if (!Accepts(view)) return;
+    // A picture that cannot be drawn is left empty and reported; the export goes on.
+    TvlmReport* report = SourceReport;
+    TvlmDrawingProblems::Scope problems([report](const std::string& m) {
+        if (report) report->AddError(m);
+    });
+    matrix_->AddObject(view);
 }
 
 void TvlmTableExportFilter::EndPage(TvlmReportPage& page, int) {

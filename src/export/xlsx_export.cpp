@@ -345,7 +345,7 @@ void TvlmXLSExport::WriteWorkbook(const std::string& path) {
                         }
                 }
             } else if (ExportPictures && o->Picture && !o->Picture->Empty()) {
-                const std::string png = plat::EncodePng(*o->Picture);
+                const std::string png = plat::EncodePng(o->Picture->Bitmap());
                 lxw_image_options image{};
                 // Pictures at 96 dpi: width / 1.43 and height / 1.34 points.
                 image.x_scale = 1 / (1.43 * 0.75);

@@ -273,10 +273,11 @@ TEST(ExportMatrix, PicturesAreRenderedWithTheirTopLeftAtOneOne) {
     EXPECT_EQ(pic->Width, 21);
     EXPECT_EQ(pic->Height, 11);
     ASSERT_TRUE(pic->Picture);
-    EXPECT_EQ(pic->Picture->Width(), 22);
-    EXPECT_EQ(pic->Picture->Height(), 12);
-    EXPECT_EQ(pic->Picture->Pixel(11, 6) & 0xFFFFFF, 0xFF0000u);  // red in the middle
-    EXPECT_EQ(pic->Picture->Pixel(0, 0) & 0xFFFFFF, 0xFFFFFFu);   // the fresh bitmap is white
+    const plat::Bitmap bitmap = pic->Picture->Bitmap();
+    EXPECT_EQ(bitmap.Width(), 22);
+    EXPECT_EQ(bitmap.Height(), 12);
+    EXPECT_EQ(bitmap.Pixel(11, 6) & 0xFFFFFF, 0xFF0000u);  // red in the middle
+    EXPECT_EQ(bitmap.Pixel(0, 0) & 0xFFFFFF, 0xFFFFFFu);   // the fresh bitmap is white
     EXPECT_FALSE(m.ObjectByIndex(1)->HasText);
 
     // Pictures a writer never shows are not drawn at all.
