@@ -1,4 +1,4 @@
-// What the printing tests share: a temporary folder, a small report whose pages each name
+// What the printing tests share: a small report whose pages each name
 // themselves ("Page 3") on their own paper, a system printer with made-up capabilities
 // that keeps the jobs it would send, and PDF documents read back with poppler's tools.
 #pragma once
@@ -21,43 +21,20 @@
 #include "printing/system_printer.h"
 #include "storage/preview_pages.h"
 #include "storage/report.h"
+#include "support/test_support.h"
 
 namespace printtest {
 
 namespace fs = std::filesystem;
-
-class TempDir {
-  public:
-    TempDir() {
-        path_ = fs::temp_directory_path() / ("vl3 print " + std::to_string(getpid()) + " " +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-    const fs::path& Path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
+using testsupport::TempDir;
 
 inline std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
+    return testsupport::ShellQuote(s);
 }
 
 // Standard output of a command (tests only run fixed tools on their own files).
 inline std::string RunCommand(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
+    return testsupport::RunCommand(command).output;
 }
 
 // A PDF read back: each page's text (trimmed) and size in millimetres.
