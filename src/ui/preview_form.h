@@ -60,6 +60,7 @@ class TvlmPreviewForm : public QMainWindow {
     static UrlOpener& OpenUrlHook();
 
   protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
   private:
