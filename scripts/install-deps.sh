@@ -11,6 +11,7 @@ PKGS=(
   libharfbuzz-dev qpdf poppler-utils poppler-data
   gzip time
   libtiff-tools
+  qt6-base-dev xvfb xauth imagemagick shared-mime-info desktop-file-utils
 )
 missing=()
 for p in "${PKGS[@]}"; do
