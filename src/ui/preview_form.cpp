@@ -24,6 +24,8 @@
 #include "platform/settings_store.h"
 #include "preview/page_settings.h"
 #include "preview/preview_numbers.h"
+#include "printing/print_job.h"
+#include "printing/printer.h"
 #include "storage/preview_pages.h"
 #include "storage/report.h"
 #include "ui/localization.h"
@@ -291,16 +293,33 @@ bool TvlmPreviewForm::RunLocked(const QString& message, const std::function<void
 // ---- commands ----
 
 void TvlmPreviewForm::Print(bool checkPrinters) {
-    (void)checkPrinters;  // the printer list belongs to the print job
-    PrintFunction& print = PrintHook();
-    if (!print) {
-        ShowError(ResText("pvNoPrinter"));
+    PrintFunction& hook = PrintHook();
+    try {
+        // Ctrl+P goes straight to the print dialog, which may print to a file.
+        if (checkPrinters && !hook && !Printers().HasPhysicalPrinters()) {
+            ShowError(ResText("pvNoPrinter"));
+            return;
+        }
+    } catch (const std::exception& e) {
+        ShowError(FromAnsi(e.what()));
         return;
     }
     TvlmPreviewPages& pages = report_.PreviewPages();
-    pages.CurPreviewPage = preview_->Model().PageNo();
     int page = preview_->Model().PageNo();
-    RunLocked({}, [&] { print(report_, page); });
+    pages.CurPreviewPage = page;
+    pages.StopRequested = false;
+    pages.PageProgressEvent = [this](int n) {
+        preview_->ShowMessage(ResText("pvPrintingPage") + " " + QString::number(n), true);
+        QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+    };
+    std::string title = ToAnsi(windowTitle());
+    RunLocked({}, [&] {
+        if (hook)
+            hook(report_, page);
+        else
+            PrintPreparedPages(pages, title);
+    });
+    pages.PageProgressEvent = nullptr;
 }
 
 void TvlmPreviewForm::Save() {

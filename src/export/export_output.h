@@ -1,0 +1,54 @@
+// What the table exports share: an output file that takes its name only when complete, and
+// the text forms of colours, numbers and markup they write.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace plat {
+class AtomicFileWriter;
+class FileStream;
+}  // namespace plat
+
+// A file written under a temporary name in the target's folder and renamed over the target
+// by Commit; destroyed without Commit, it leaves no trace. Errors are plat::FileError
+// naming the target.
+class TvlmExportFile {
+  public:
+    explicit TvlmExportFile(const std::string& path);
+    ~TvlmExportFile();
+    TvlmExportFile(const TvlmExportFile&) = delete;
+    TvlmExportFile& operator=(const TvlmExportFile&) = delete;
+
+    void Write(std::string_view bytes);
+    // A non-empty string followed by CR LF; an empty one writes nothing.
+    void Line(std::string_view text);
+    const std::string& TempPath() const;
+    void Commit();
+
+  private:
+    void Flush();
+    std::string path_;
+    std::string buffer_;
+    std::unique_ptr<plat::AtomicFileWriter> writer_;
+    std::unique_ptr<plat::FileStream> stream_;
+};
+
+// Writes a whole file atomically (pictures, page files).
+void WriteExportFile(const std::string& path, std::string_view bytes);
+
+// "#rrggbb" of a stored colour (system colours resolved; no colour gives white).
+std::string HtmlColor(int32_t color);
+// A number with "." and at most 15 significant digits, whatever the locale.
+std::string GeneralFloat(double v);
+// Escapes & < > (and " with quotes) of UTF-8 or ASCII text for markup.
+std::string EscapeMarkup(std::string_view text, bool quotes = true);
+// Text without the characters code 1 and without one trailing CR LF.
+std::string CleanExportText(std::string_view text);
+// Text with the blanks and control characters at both ends removed.
+std::string TrimText(std::string_view text);
+// The file name without folder and extension.
+std::string FileStem(const std::string& path);
+std::string FileFolder(const std::string& path);  // with a trailing "/", or "" for none

@@ -1,0 +1,363 @@
+#include "export/xlsx_export.h"
+
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "export/export_output.h"
+#include "objects/component.h"
+#include "objects/enums.h"
+#include "platform/bitmap.h"
+#include "platform/codepage.h"
+#include "platform/errors.h"
+#include "platform/graphics_types.h"
+#include "storage/resources.h"
+
+namespace {
+
+// Limits of the workbook format.
+constexpr int64_t kMaxRows = 1'048'576;
+constexpr int64_t kMaxColumns = 16'384;
+constexpr size_t kMaxCellBytes = 32'000;  // below the 32,767 characters of a cell
+
+// The workbook: closing writes the file; a run that fails frees it without writing.
+struct WorkbookFree {
+    void operator()(lxw_workbook* w) const { lxw_workbook_free(w); }
+};
+using WorkbookPtr = std::unique_ptr<lxw_workbook, WorkbookFree>;
+
+uint32_t ExcelRgb(int32_t color) {
+    return plat::ColorToRgb(color) & 0xFFFFFF;
+}
+
+// A string cut to what a cell holds, never inside a UTF-8 sequence.
+std::string CellString(std::string utf8) {
+    if (utf8.size() <= kMaxCellBytes) return utf8;
+    size_t cut = kMaxCellBytes;
+    while (cut > 0 && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80) --cut;
+    utf8.resize(cut);
+    return utf8;
+}
+
+void Check(lxw_error e, const std::string& what) {
+    if (e != LXW_NO_ERROR) throw plat::Error("Workbook export: " + what + ": " + lxw_strerror(e));
+}
+
+}  // namespace
+
+TvlmXLSExport::TvlmXLSExport(bool unlisted) : TvlmTableExportFilter(unlisted) {}
+
+TvlmXLSExport::~TvlmXLSExport() = default;
+
+const TClassInfo& TvlmXLSExport::Class() {
+    using namespace props;
+    using T = TvlmXLSExport;
+    static const TClassInfo cls(
+        "TvlmXLSExport", &TvlmCustomExportFilter::Class(), [] { return std::make_unique<TvlmXLSExport>(); },
+        viewprops::Concat(TvlmCustomExportFilter::Class().Props(),
+                          {
+                              BoolField("ExportStyles", true, &T::ExportStyles),
+                              BoolField("ExportPictures", true, &T::ExportPictures),
+                              StrField("FileName", &T::FileName),
+                              BoolField("MergeCells", true, &T::MergeCells),
+                              BoolField("OpenExcelAfterExport", false, &T::OpenExcelAfterExport),
+                              BoolField("ShowProgress", true, &T::ShowProgress),
+                              BoolField("Wysiwyg", true, &T::Wysiwyg),
+                          }));
+    return cls;
+}
+
+std::string TvlmXLSExport::Description() const {
+    return vlmGet("XlsOLEexport");
+}
+
+int TvlmXLSExport::RunOptionsDialog() {
+    return ExportDialogs().Run("TvlmXLSExportDialog", *this);
+}
+
+bool TvlmXLSExport::BeginExport() {
+    if (!StartRun()) return false;
+    matrix_->MaxRowHeight = 535.79;
+    matrix_->Tolerance = Wysiwyg ? 0.5 : 10;
+    matrix_->RotatedAsPicture = true;
+    matrix_->StripTags = true;
+    return true;
+}
+
+void TvlmXLSExport::EndExport() {
+    if (!matrix_) return;
+    struct Release {
+        std::unique_ptr<TvlmIEMatrix>& m;
+        ~Release() { m.reset(); }
+    } release{matrix_};
+    if (RunFailed()) return;
+    RequirePages("Workbook");
+    matrix_->Prepare();
+    // Written beside the target and renamed over it, so that a failed save leaves no
+    // partial file and the run reports the failure.
+    TvlmExportFile out(FileName);
+    WriteWorkbook(out.TempPath());
+    out.Commit();
+}
+
+// ---- helpers ----
+
+std::string TvlmXLSExport::CellName(int32_t column, int32_t row) {
+    std::string name;
+    if (column > 26) {
+        int32_t first = column / 26 - (column % 26 == 0 ? 1 : 0);
+        int32_t second = column % 26;
+        name += static_cast<char>('A' + first - 1);
+        name += second == 0 ? 'Z' : static_cast<char>('A' + second - 1);
+    } else {
+        name += static_cast<char>('A' + column - 1);
+    }
+    return name + std::to_string(row);
+}
+
+std::string TvlmXLSExport::CleanCellText(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text)
+        if (c != '\r' && c != '\x01') out += c;
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+bool TvlmXLSExport::ParseNumber(const std::string& text, double& value) {
+    std::string s = TrimText(text);
+    bool negative = false, percent = false;
+    if (s.size() >= 2 && s.front() == '(' && s.back() == ')') {
+        negative = true;
+        s = s.substr(1, s.size() - 2);
+    }
+    if (!s.empty() && s.back() == '%') {
+        percent = true;
+        s.pop_back();
+    }
+    size_t i = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+        if (negative) return false;
+        negative = s[i] == '-';
+        ++i;
+    }
+    std::string digits;  // the number without thousands separators
+    int significant = 0;
+    bool leading = true;
+    auto digit = [&](char c) {
+        digits += c;
+        if (c != '0') leading = false;
+        if (!leading) ++significant;
+    };
+    // Integer part, optionally grouped by commas in threes.
+    size_t groupStart = i, groupLen = 0;
+    bool grouped = false;
+    while (i < s.size() && (std::isdigit(static_cast<unsigned char>(s[i])) || s[i] == ',')) {
+        if (s[i] == ',') {
+            if (i == groupStart || (grouped ? groupLen != 3 : groupLen > 3)) return false;
+            grouped = true;
+            groupLen = 0;
+        } else {
+            digit(s[i]);
+            ++groupLen;
+        }
+        ++i;
+    }
+    if (grouped && groupLen != 3) return false;
+    bool any = !digits.empty();
+    if (i < s.size() && s[i] == '.') {
+        digits += '.';
+        ++i;
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
+            digit(s[i]);
+            any = true;
+            ++i;
+        }
+    }
+    if (!any) return false;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        digits += 'e';
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) digits += s[i++];
+        if (i >= s.size() || !std::isdigit(static_cast<unsigned char>(s[i]))) return false;
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) digits += s[i++];
+    }
+    if (i != s.size() || significant > 15) return false;
+    double v = std::strtod(digits.c_str(), nullptr);  // only digits, '.' and 'e': no locale involved
+    if (!std::isfinite(v)) return false;
+    if (percent) v /= 100;
+    value = negative ? -v : v;
+    return true;
+}
+
+// ---- the workbook ----
+
+void TvlmXLSExport::WriteWorkbook(const std::string& path) {
+    TvlmIEMatrix& m = *matrix_;
+    const int32_t R = m.RowCount(), C = m.ColCount();
+    if (R > kMaxRows || C > kMaxColumns)
+        throw plat::Error("Workbook export: the table has " + std::to_string(R) + " rows and " +
+                          std::to_string(C) + " columns, more than a worksheet holds");
+    lxw_workbook_options options{};
+    WorkbookPtr book(workbook_new_opt(path.c_str(), &options));
+    if (!book) throw plat::Error("Workbook export: cannot create the workbook");
+    lxw_worksheet* sheet = workbook_add_worksheet(book.get(), nullptr);
+    if (!sheet) throw plat::Error("Workbook export: cannot add a worksheet");
+
+    worksheet_set_margins(sheet, firstLeft_ / 25.4, firstRight_ / 25.4, firstTop_ / 25.4,
+                          firstBottom_ / 25.4);
+    if (firstOrientation_ == poLandscape)
+        worksheet_set_landscape(sheet);
+    else
+        worksheet_set_portrait(sheet);
+
+    TvlmExportProgress& progress = ExportProgress();
+    auto cancelled = [this, &progress] { return ShowProgress && progress.CancelRequested(); };
+    struct Hide {
+        bool shown;
+        ~Hide() {
+            if (shown) ExportProgress().Hide();
+        }
+    } hide{ShowProgress};
+
+    // Row heights and the page breaks before the rows that follow each page's end.
+    if (ShowProgress) progress.Start(R - 1, vlmGet("ProgressRows"), true, true);
+    std::vector<lxw_row_t> breaks;
+    int32_t page = 0;
+    for (int32_t r = 1; r < R && !cancelled(); ++r) {
+        if (ShowProgress) progress.SetPosition(r);
+        Check(worksheet_set_row(sheet, static_cast<lxw_row_t>(r - 1),
+                                std::min((m.Y(r) - m.Y(r - 1)) / 1.31, 409.0), nullptr),
+              "row height");
+        // The end of the last page is not a break.
+        if (r + 1 < R && page < m.PageCount() && m.PageAt(page).Offset <= m.Y(r)) {
+            if (breaks.size() < LXW_BREAKS_MAX) breaks.push_back(static_cast<lxw_row_t>(r + 1));
+            ++page;
+        }
+    }
+    if (!breaks.empty()) {
+        breaks.push_back(0);
+        Check(worksheet_set_h_pagebreaks(sheet, breaks.data()), "page breaks");
+    }
+    if (!cancelled()) {
+        if (ShowProgress) progress.Start(C - 1, vlmGet("ProgressColumns"), true, true);
+        for (int32_t c = 1; c < C && !cancelled(); ++c) {
+            if (ShowProgress) progress.SetPosition(c);
+            Check(worksheet_set_column(sheet, static_cast<lxw_col_t>(c - 1), static_cast<lxw_col_t>(c - 1),
+                                       (m.X(c) - m.X(c - 1)) / 8, nullptr),
+                  "column width");
+        }
+    }
+
+    // One format per style and frame sides; every cell wraps its text.
+    std::map<std::pair<int32_t, int32_t>, lxw_format*> formats;
+    auto format = [&](const TvlmIEMObject& o, uint8_t sides) -> lxw_format* {
+        const int32_t style = ExportStyles ? o.StyleIndex : -1;
+        if (style < 0) sides = 0;
+        auto key = std::make_pair(style, static_cast<int32_t>(sides));
+        if (auto it = formats.find(key); it != formats.end()) return it->second;
+        lxw_format* f = workbook_add_format(book.get());
+        format_set_text_wrap(f);
+        if (style >= 0) {
+            const TvlmIEMStyle& st = m.StyleAt(style);
+            const int32_t fs = st.Font.Style();
+            if (fs & fsBold) format_set_bold(f);
+            if (fs & fsItalic) format_set_italic(f);
+            if (fs & fsUnderline) format_set_underline(f, LXW_UNDERLINE_SINGLE);
+            const std::string name = plat::AnsiToUtf8(st.Font.Name());
+            format_set_font_name(f, name.c_str());
+            format_set_font_size(f, st.Font.Size());
+            format_set_font_color(f, ExcelRgb(st.Font.Color()));
+            if (st.Color != clNone) {
+                format_set_pattern(f, LXW_PATTERN_SOLID);
+                format_set_bg_color(f, ExcelRgb(st.Color));
+            }
+            format_set_align(f, st.HAlign == haRight    ? LXW_ALIGN_RIGHT
+                                : st.HAlign == haCenter ? LXW_ALIGN_CENTER
+                                : st.HAlign == haBlock  ? LXW_ALIGN_JUSTIFY
+                                                        : LXW_ALIGN_LEFT);
+            format_set_align(f, st.VAlign == vaBottom   ? LXW_ALIGN_VERTICAL_BOTTOM
+                                : st.VAlign == vaCenter ? LXW_ALIGN_VERTICAL_CENTER
+                                                        : LXW_ALIGN_VERTICAL_TOP);
+            if (sides & 1) format_set_left(f, LXW_BORDER_THIN);
+            if (sides & 2) format_set_right(f, LXW_BORDER_THIN);
+            if (sides & 4) format_set_top(f, LXW_BORDER_THIN);
+            if (sides & 8) format_set_bottom(f, LXW_BORDER_THIN);
+        }
+        formats.emplace(key, f);
+        return f;
+    };
+    if (!cancelled() && ShowProgress)
+        progress.Start(m.StyleCount() - 1, vlmGet("ProgressStyles"), true, true);
+
+    auto writeValue = [&](lxw_row_t row, lxw_col_t col, const std::string& ansi, lxw_format* f) {
+        const std::string text = CleanCellText(ansi);
+        double number = 0;
+        if (text.empty())
+            Check(worksheet_write_blank(sheet, row, col, f), "cell");
+        else if (ParseNumber(text, number))
+            Check(worksheet_write_number(sheet, row, col, number, f), "cell");
+        else
+            Check(worksheet_write_string(sheet, row, col, CellString(plat::AnsiToUtf8(text)).c_str(), f),
+                  "cell");
+    };
+
+    if (!cancelled() && ShowProgress) progress.Start(R, vlmGet("ProgressObjects"), true, true);
+    for (int32_t r = 1; r <= R && !cancelled(); ++r) {
+        if (ShowProgress) progress.SetPosition(r);
+        for (int32_t c = 1; c <= C; ++c) {
+            const int32_t index = m.CellAt(c - 1, r - 1);
+            TvlmIEMObject* o = m.ObjectByIndex(index);
+            if (!o || o->Written) continue;
+            o->Written = 1;
+            const TvlmIEMObjectList& p = m.PlacementOf(index);
+            if (p.ColSpan <= 0 || p.RowSpan <= 0) continue;
+            const lxw_row_t r0 = static_cast<lxw_row_t>(r - 1),
+                            r1 = static_cast<lxw_row_t>(r - 2 + p.RowSpan);
+            const lxw_col_t c0 = static_cast<lxw_col_t>(c - 1),
+                            c1 = static_cast<lxw_col_t>(c - 2 + p.ColSpan);
+            if (o->HasText) {
+                const uint8_t sides = o->Style ? o->Style->FrameTyp : 0;
+                const bool spans = p.ColSpan > 1 || p.RowSpan > 1;
+                if (MergeCells && spans) {
+                    lxw_format* f = format(*o, sides);
+                    Check(worksheet_merge_range(sheet, r0, c0, r1, c1, "", f), "merged cells");
+                    writeValue(r0, c0, o->Text(), f);
+                } else {
+                    // Without merging the style covers the range and the borders its outline.
+                    for (lxw_row_t y = r0; y <= r1; ++y)
+                        for (lxw_col_t x = c0; x <= c1; ++x) {
+                            uint8_t edge = 0;
+                            if (x == c0) edge |= 1;
+                            if (x == c1) edge |= 2;
+                            if (y == r0) edge |= 4;
+                            if (y == r1) edge |= 8;
+                            lxw_format* f = format(*o, static_cast<uint8_t>(sides & edge));
+                            if (y == r0 && x == c0)
+                                writeValue(y, x, o->Text(), f);
+                            else
+                                Check(worksheet_write_blank(sheet, y, x, f), "cell");
+                        }
+                }
+            } else if (ExportPictures && o->Picture && !o->Picture->Empty()) {
+                const std::string png = plat::EncodePng(*o->Picture);
+                lxw_image_options image{};
+                // Pictures at 96 dpi: width / 1.43 and height / 1.34 points.
+                image.x_scale = 1 / (1.43 * 0.75);
+                image.y_scale = 1 / (1.34 * 0.75);
+                Check(worksheet_insert_image_buffer_opt(sheet, r0, c0,
+                                                        reinterpret_cast<const unsigned char*>(png.data()),
+                                                        png.size(), &image),
+                      "picture");
+            }
+        }
+    }
+    lxw_error e = workbook_close(book.release());
+    if (e != LXW_NO_ERROR)
+        throw plat::FileError("Cannot write the workbook \"" + FileName + "\": " + lxw_strerror(e));
+}
