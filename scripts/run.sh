@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs dependencies, builds, and runs vl3 on the files given (or on a generated sample):
-# prints each report's summary, saves it again and draws its first page, all into /tmp.
+# Installs dependencies, builds, and opens the files given (or a generated sample) in the
+# viewer vl3view. The command-line tool runs on them too: each report's summary, a saved
+# copy and its first page drawn, all into /tmp.
+# Without a display the viewer runs under Xvfb for a few seconds and leaves a screenshot.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -21,3 +23,12 @@ for f in "${files[@]}"; do
   build/release/vl3 render "$f" "$png" --page 1
   echo "page 1 drawn: $png"
 done
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  exec build/release/vl3view "${files[@]}"
+fi
+shot=/tmp/vl3view-screen.png
+echo "No display: running vl3view under Xvfb for a moment; screenshot: $shot"
+echo "(on a desktop, run: build/release/vl3view FILE.VL3 ...)"
+xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
+  "$0" -qwindowgeometry 1280x900+0+0 "${@:2}" & pid=$!
+  sleep 4; import -window root "$1"; kill $pid' build/release/vl3view "$shot" "${files[@]}"

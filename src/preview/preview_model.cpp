@@ -31,18 +31,39 @@ void TvlmPreviewModel::SetClientSize(int width, int height) {
 
 // ---- zoom ----
 
+TvlmPreviewModel::ViewAnchor TvlmPreviewModel::CurrentAnchor() const {
+    ViewAnchor a;
+    if (PageCount() == 0 || pageNo_ < 1) return a;
+    a.index = pageNo_ - 1;
+    a.offset = static_cast<double>(vertPos_ - PageBounds(a.index).top) / zoom_;
+    return a;
+}
+
+void TvlmPreviewModel::KeepInView(const ViewAnchor& a) {
+    // A new zoom keeps the current page where it was in the window, instead of keeping a
+    // pixel offset that now lies on another page.
+    if (a.index < 0 || a.index >= PageCount() || locked_) return;
+    keepPageNo_ = true;
+    SetVertPosition(PageBounds(a.index).top + RoundPixels(a.offset * zoom_));
+    keepPageNo_ = false;
+}
+
 void TvlmPreviewModel::SetZoom(double zoom) {
+    ViewAnchor a = CurrentAnchor();
     zoom_ = zoom >= kMinZoom ? zoom : kMinZoom;  // NaN lands here too
     bool wasManyPages = zoomMode_ == zmManyPages;
     zoomMode_ = zmDefault;
     if (wasManyPages) RebuildPageList();
     UpdateZoom();
+    KeepInView(a);
 }
 
 void TvlmPreviewModel::SetZoomMode(TvlmZoomMode mode) {
+    ViewAnchor a = CurrentAnchor();
     zoomMode_ = mode;
     RebuildPageList();
     UpdateZoom();
+    KeepInView(a);
 }
 
 std::pair<int, int> TvlmPreviewModel::SafePageSize(int index) const {

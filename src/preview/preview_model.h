@@ -125,6 +125,12 @@ class TvlmPreviewModel {
     std::function<void()> OnScrollChanged;   // ranges or positions changed
 
   private:
+    struct ViewAnchor {
+        int index = -1;     // the current page
+        double offset = 0;  // view top below the page's top, at zoom 1
+    };
+    ViewAnchor CurrentAnchor() const;
+    void KeepInView(const ViewAnchor& anchor);
     void UpdateScrollRanges();
     void Changed();
     std::pair<int, int> SafePageSize(int index) const;

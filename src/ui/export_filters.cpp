@@ -1,13 +1,16 @@
 #include "ui/export_filters.h"
 
 #include "export/export_filter.h"
+#include "export/html_export.h"
+#include "export/rtf_export.h"
 #include "export/txt_export.h"
+#include "export/xlsx_export.h"
+#include "export/xml_export.h"
 #include "pdf_image/image_export.h"
 #include "pdf_image/pdf_export.h"
 
 std::vector<std::unique_ptr<TvlmCustomExportFilter>> CreateViewerExportFilters() {
     // Order of the menu: text, HTML, workbook, XML spreadsheet, RTF, BMP, JPEG, TIFF, PDF.
-    // The tabular exports join here as they are built.
     std::vector<std::unique_ptr<TvlmCustomExportFilter>> filters;
     auto txt = std::make_unique<TvlmTXTExport>();
     txt->ScaleWidth = 1.0;
@@ -19,6 +22,12 @@ std::vector<std::unique_ptr<TvlmCustomExportFilter>> CreateViewerExportFilters()
     txt->PrintAfter = false;
     txt->UseSavedProps = true;
     filters.push_back(std::move(txt));
+    auto html = std::make_unique<TvlmHTMLExport>();
+    html->FixedWidth = true;
+    filters.push_back(std::move(html));
+    filters.push_back(std::make_unique<TvlmXLSExport>());
+    filters.push_back(std::make_unique<TvlmXMLExport>());
+    filters.push_back(std::make_unique<TvlmRTFExport>());
     filters.push_back(std::make_unique<TvlmBMPExport>());
     filters.push_back(std::make_unique<TvlmJPEGExport>());
     filters.push_back(std::make_unique<TvlmTIFFExport>());

@@ -7,12 +7,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMessageBox>
-#include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -24,6 +24,8 @@
 #include "platform/settings_store.h"
 #include "preview/page_settings.h"
 #include "preview/preview_numbers.h"
+#include "printing/print_job.h"
+#include "printing/printer.h"
 #include "storage/preview_pages.h"
 #include "storage/report.h"
 #include "ui/localization.h"
@@ -193,25 +195,6 @@ void TvlmPreviewForm::BuildToolBar() {
     closeB->setMinimumWidth(68);
     connect(closeB, &QToolButton::clicked, this, &TvlmPreviewForm::CloseWindow);
     toolBar_->addWidget(closeB);
-
-    // Keys of the whole window; each preview window has its own.
-    auto key = [this](QKeySequence seq, const std::function<void()>& run) {
-        auto* s = new QShortcut(seq, this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
-        connect(s, &QShortcut::activated, this, run);
-    };
-    key(QKeySequence(Qt::CTRL | Qt::Key_F), [this] { Find(); });
-    key(QKeySequence(Qt::Key_F3), [this] { FindNext(); });
-    key(QKeySequence(Qt::CTRL | Qt::Key_P), [this] { Print(false); });
-    key(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { Save(); });
-    key(QKeySequence(Qt::CTRL | Qt::Key_W), [this] { CloseWindow(); });
-    key(QKeySequence(Qt::Key_Escape), [this] { CloseWindow(); });
-    key(QKeySequence(Qt::CTRL | Qt::Key_Plus),
-        [this] { preview_->Model().SetZoom(preview_->Model().Zoom() + 0.25); });
-    key(QKeySequence(Qt::CTRL | Qt::Key_Equal),
-        [this] { preview_->Model().SetZoom(preview_->Model().Zoom() + 0.25); });
-    key(QKeySequence(Qt::CTRL | Qt::Key_Minus),
-        [this] { preview_->Model().SetZoom(preview_->Model().Zoom() - 0.25); });
-    key(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { preview_->Model().SetZoom(1.0); });
 }
 
 void TvlmPreviewForm::BuildStatusBar() {
@@ -310,16 +293,33 @@ bool TvlmPreviewForm::RunLocked(const QString& message, const std::function<void
 // ---- commands ----
 
 void TvlmPreviewForm::Print(bool checkPrinters) {
-    (void)checkPrinters;  // the printer list belongs to the print job
-    PrintFunction& print = PrintHook();
-    if (!print) {
-        ShowError(ResText("pvNoPrinter"));
+    PrintFunction& hook = PrintHook();
+    try {
+        // Ctrl+P goes straight to the print dialog, which may print to a file.
+        if (checkPrinters && !hook && !Printers().HasPhysicalPrinters()) {
+            ShowError(ResText("pvNoPrinter"));
+            return;
+        }
+    } catch (const std::exception& e) {
+        ShowError(FromAnsi(e.what()));
         return;
     }
     TvlmPreviewPages& pages = report_.PreviewPages();
-    pages.CurPreviewPage = preview_->Model().PageNo();
     int page = preview_->Model().PageNo();
-    RunLocked({}, [&] { print(report_, page); });
+    pages.CurPreviewPage = page;
+    pages.StopRequested = false;
+    pages.PageProgressEvent = [this](int n) {
+        preview_->ShowMessage(ResText("pvPrintingPage") + " " + QString::number(n), true);
+        QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+    };
+    std::string title = ToAnsi(windowTitle());
+    RunLocked({}, [&] {
+        if (hook)
+            hook(report_, page);
+        else
+            PrintPreparedPages(pages, title);
+    });
+    pages.PageProgressEvent = nullptr;
 }
 
 void TvlmPreviewForm::Save() {
@@ -477,6 +477,53 @@ void TvlmPreviewForm::DeletePage() {
     preview_->PagesChanged();
     if (pageNo >= model.PageCount()) pageNo -= 1;
     model.SetPageNo(pageNo);
+}
+
+void TvlmPreviewForm::keyPressEvent(QKeyEvent* event) {
+    // Keys the focused child leaves alone reach the window: they work anywhere in it and
+    // only in the window that has the focus.
+    TvlmPreviewModel& m = preview_->Model();
+    bool ctrl = event->modifiers() & Qt::ControlModifier;
+    switch (event->key()) {
+        case Qt::Key_F3:
+            FindNext();
+            break;
+        case Qt::Key_Escape:
+            CloseWindow();
+            break;
+        case Qt::Key_F:
+            if (!ctrl) return QMainWindow::keyPressEvent(event);
+            Find();
+            break;
+        case Qt::Key_P:
+            if (!ctrl) return QMainWindow::keyPressEvent(event);
+            Print(false);
+            break;
+        case Qt::Key_S:
+            if (!ctrl) return QMainWindow::keyPressEvent(event);
+            Save();
+            break;
+        case Qt::Key_W:
+            if (!ctrl) return QMainWindow::keyPressEvent(event);
+            CloseWindow();
+            break;
+        case Qt::Key_Plus:
+        case Qt::Key_Equal:
+            if (!ctrl) return QMainWindow::keyPressEvent(event);
+            m.SetZoom(m.Zoom() + 0.25);
+            break;
+        case Qt::Key_Minus:
+            if (!ctrl) return QMainWindow::keyPressEvent(event);
+            m.SetZoom(m.Zoom() - 0.25);
+            break;
+        case Qt::Key_0:
+            if (!ctrl) return QMainWindow::keyPressEvent(event);
+            m.SetZoom(1.0);
+            break;
+        default:
+            return QMainWindow::keyPressEvent(event);
+    }
+    event->accept();
 }
 
 void TvlmPreviewForm::CloseWindow() {

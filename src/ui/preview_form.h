@@ -51,8 +51,7 @@ class TvlmPreviewForm : public QMainWindow {
     void DeletePage();
     void CloseWindow();
 
-    // How print reaches the print job; the printing layer installs it. It gets the pages
-    // and the current page number and reports whether anything was printed.
+    // Replaces the print job (tests); it gets the report and the current page number.
     using PrintFunction = std::function<void(TvlmReport& report, int currentPage)>;
     static PrintFunction& PrintHook();
     // How a web or mail link reaches the desktop (tests replace it).
@@ -60,6 +59,7 @@ class TvlmPreviewForm : public QMainWindow {
     static UrlOpener& OpenUrlHook();
 
   protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
   private:

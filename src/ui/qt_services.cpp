@@ -55,6 +55,14 @@ class QtExportDialogs : public TvlmExportDialogs {
         QString filter1 = QStringLiteral("PDF (*.pdf)");
         if (dialogClass == "TvlmTXTExportDialog")
             filter1 = QStringLiteral("Text (*.txt *.prn)");
+        else if (dialogClass == "TvlmHTMLExportDialog")
+            filter1 = QStringLiteral("HTML (*.html *.htm)");
+        else if (dialogClass == "TvlmRTFExportDialog")
+            filter1 = QStringLiteral("RTF (*.rtf)");
+        else if (dialogClass == "TvlmXMLExportDialog")
+            filter1 = QStringLiteral("XML (*.xml)");
+        else if (dialogClass == "TvlmXLSExportDialog")
+            filter1 = QStringLiteral("Excel (*.xlsx)");
         else if (cls.find("BMP") != std::string::npos)
             filter1 = DialogFilter(ResText("BMPexportFilter"));
         else if (cls.find("JPEG") != std::string::npos)

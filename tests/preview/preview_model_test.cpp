@@ -118,6 +118,17 @@ TEST_F(Model, CurrentPageFollowsTheViewAndExplicitPagesStick) {
     EXPECT_TRUE(empty.VisiblePages().empty());
 }
 
+TEST_F(Model, ZoomKeepsTheCurrentPageInView) {
+    m_.SetPageNo(3);
+    for (TvlmZoomMode mode : {zmPageWidth, zmWholePage, zmManyPages}) {
+        m_.SetZoomMode(mode);
+        EXPECT_EQ(m_.PageNo(), 3) << mode;
+        EXPECT_NEAR(m_.VertPosition(), m_.PageBounds(2).top, 25) << mode;
+    }
+    m_.SetZoom(2.0);
+    EXPECT_NEAR(m_.VertPosition(), m_.PageBounds(2).top, 25);
+}
+
 TEST_F(Model, KeysWheelAndClamping) {
     m_.HandleKey(TvlmPreviewKey::PageDown);
     EXPECT_EQ(m_.VertPosition(), 300);

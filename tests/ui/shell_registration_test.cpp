@@ -1,0 +1,92 @@
+// Registration with the desktop: the files written under temporary XDG folders.
+#include "app/shell_registration.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+std::string Read(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll().toStdString();
+}
+
+}  // namespace
+
+TEST(ShellRegistration, ExecQuotesTheProgramPath) {
+    struct Case {
+        const char* program;
+        const char* exec;
+    } cases[] = {
+        {"/usr/bin/vl3view", R"("/usr/bin/vl3view" %F)"},
+        {"/opt/my apps/vl3view", R"("/opt/my apps/vl3view" %F)"},
+        {"/tmp/a\"b$c`d", R"("/tmp/a\\"b\\$c\\`d" %F)"},
+        {"/tmp/100%/v", R"("/tmp/100%%/v" %F)"},
+        {"/tmp/back\\slash", R"("/tmp/back\\\\slash" %F)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(shell::DesktopExec(c.program), c.exec) << c.program;
+}
+
+TEST(ShellRegistration, WritesTypeEntryAssociationAndLauncher) {
+    QTemporaryDir dir;
+    shell::Folders folders{(dir.path() + "/data").toStdString(), (dir.path() + "/config").toStdString(),
+                           (dir.path() + "/Desktop").toStdString()};
+    QDir().mkpath(dir.path() + "/config");
+    // Other associations of the user survive.
+    QFile list(dir.path() + "/config/mimeapps.list");
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write(
+        "[Default Applications]\ntext/plain=editor.desktop\napplication/x-velmar3-report=old.desktop\n"
+        "[Added Associations]\nimage/png=viewer.desktop\n");
+    list.close();
+
+    for (const char* program : {"/old place/vl3view", "/new place/vl3view"}) {
+        shell::Result r = shell::Register(program, folders, "<svg/>", false);
+        ASSERT_TRUE(r.ok) << r.failedValue;
+    }
+    std::string mime = Read(dir.path() + "/data/mime/packages/vl3view.xml");
+    EXPECT_NE(mime.find("<glob pattern=\"*.vl3\"/>"), std::string::npos);
+    EXPECT_NE(mime.find("*.VL3"), std::string::npos);
+    EXPECT_NE(mime.find("<comment>Velmar3 報表檔</comment>"), std::string::npos);
+    std::string entry = Read(dir.path() + "/data/applications/vl3view.desktop");
+    EXPECT_NE(entry.find("Exec=\"/new place/vl3view\" %F\n"), std::string::npos);
+    EXPECT_EQ(entry.find("old place"), std::string::npos);
+    EXPECT_NE(entry.find("MimeType=application/x-velmar3-report;"), std::string::npos);
+    EXPECT_EQ(Read(dir.path() + "/data/icons/hicolor/scalable/apps/vl3view.svg"), "<svg/>");
+    std::string apps = Read(dir.path() + "/config/mimeapps.list");
+    EXPECT_NE(apps.find("application/x-velmar3-report=vl3view.desktop"), std::string::npos);
+    EXPECT_EQ(apps.find("old.desktop"), std::string::npos);
+    EXPECT_NE(apps.find("text/plain=editor.desktop"), std::string::npos);
+    EXPECT_NE(apps.find("image/png=viewer.desktop"), std::string::npos);
+    QString launcher = dir.path() + "/Desktop/" + QString::fromUtf8("Velmar3報表工具.desktop");
+    EXPECT_NE(Read(launcher).find("Name=Velmar3報表工具"), std::string::npos);
+    struct stat st {};
+    ASSERT_EQ(::stat(launcher.toLocal8Bit().constData(), &st), 0);
+    EXPECT_TRUE(st.st_mode & S_IXUSR);
+    // Running twice leaves one launcher.
+    EXPECT_EQ(QDir(dir.path() + "/Desktop").entryList(QDir::Files).size(), 1);
+}
+
+TEST(ShellRegistration, AFolderThatCannotBeWrittenIsReported) {
+    QTemporaryDir dir;
+    QFile blocker(dir.path() + "/data");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));  // a file where a folder should be
+    blocker.close();
+    shell::Folders folders{(dir.path() + "/data").toStdString(), (dir.path() + "/config").toStdString(), ""};
+    shell::Result r = shell::Register("/usr/bin/vl3view", folders, "<svg/>", false);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.failedValue.find("vl3view.xml"), std::string::npos);
+}
+
+TEST(ShellRegistration, IniValuesAreSetInTheirGroup) {
+    EXPECT_EQ(shell::SetIniValue("", "G", "k", "v"), "[G]\nk=v\n");
+    EXPECT_EQ(shell::SetIniValue("[A]\nx=1\n", "G", "k", "v"), "[A]\nx=1\n[G]\nk=v\n");
+    EXPECT_EQ(shell::SetIniValue("[G]\nk=old\nz=2\n[H]\nk=keep\n", "G", "k", "v"),
+              "[G]\nk=v\nz=2\n[H]\nk=keep\n");
+    EXPECT_EQ(shell::SetIniValue("[G]\na=1\n[H]\n", "G", "k", "v"), "[G]\na=1\nk=v\n[H]\n");
+}

@@ -1,0 +1,278 @@
+// The viewer as a user drives it: opening files, paging with the keyboard, the zoom and
+// page boxes, find and F3, the outline, links, page edits, save and the export menu.
+#include <gtest/gtest.h>
+
+#include <QAbstractScrollArea>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMimeData>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "export/export_filter.h"
+#include "preview/preview_model.h"
+#include "storage/preview_pages.h"
+#include "storage/report.h"
+#include "ui/localization.h"
+#include "ui/main_form.h"
+#include "ui/preview_form.h"
+#include "ui/preview_widget.h"
+#include "ui/preview_workspace.h"
+#include "ui/search_dialog.h"
+#include "ui_test_support.h"
+
+namespace {
+
+class Viewer : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        links_ = WriteFile(dir_, "links.vl3", LinkReportXml());
+        main_.resize(1100, 900);
+        main_.show();
+        main_.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main_));
+        QApplication::setActiveWindow(&main_);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&main_));
+    }
+    TvlmPreviewForm* Open(const QString& path) {
+        TvlmPreviewForm* form = main_.OpenVL3File(path);
+        QApplication::processEvents();
+        return form;
+    }
+    static TvlmPreviewModel& ModelOf(TvlmPreviewForm* f) { return f->Preview()->Model(); }
+    static QWidget* Viewport(TvlmPreviewForm* f) { return f->Preview()->Workspace()->viewport(); }
+
+    QTemporaryDir dir_;
+    QString links_;
+    TMainForm main_;
+};
+
+QString PageText(int n, int count) {
+    return QString::fromUtf8("頁 %1 / %2").arg(n).arg(count);
+}
+
+}  // namespace
+
+TEST_F(Viewer, OpensFilesEachInItsOwnWindowAndKeepsGoingPastABrokenOne) {
+    QString broken = WriteFile(dir_, "broken.vl3", "this is not a report");
+    ModalHand hand;
+    main_.OpenFiles({links_, broken, dir_.filePath("missing.VL3")});
+    QApplication::processEvents();
+    QList<QMdiSubWindow*> windows = main_.MdiArea()->subWindowList();
+    ASSERT_EQ(windows.size(), 2);
+    EXPECT_EQ(hand.messages.size(), 1);
+    auto* first = qobject_cast<TvlmPreviewForm*>(windows[0]->widget());
+    auto* missing = qobject_cast<TvlmPreviewForm*>(windows[1]->widget());
+    EXPECT_EQ(first->windowTitle(), QString::fromUtf8("預覽 links.vl3"));
+    EXPECT_EQ(first->StatusText(), PageText(1, 5));
+    // A missing file is an empty window, not an error; the last one opened is active.
+    EXPECT_EQ(missing->windowTitle(), QString::fromUtf8("預覽 missing.VL3"));
+    EXPECT_EQ(missing->StatusText(), PageText(0, 0));
+    EXPECT_EQ(main_.MdiArea()->activeSubWindow(), windows[1]);
+    EXPECT_TRUE(windows[1]->isMaximized());
+    EXPECT_EQ(main_.RecentFiles().first(), QFileInfo(dir_.filePath("missing.VL3")).absoluteFilePath());
+}
+
+TEST_F(Viewer, DroppedReportFilesOpen) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(links_), QUrl::fromLocalFile(dir_.filePath("notes.txt"))});
+    // The toolkit delivers drops only during a real drag; the handler gets the event here.
+    struct DropTarget : TMainForm {
+        using TMainForm::dragEnterEvent;
+        using TMainForm::dropEvent;
+    } target;
+    QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    target.dragEnterEvent(&enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    target.dropEvent(&drop);
+    EXPECT_EQ(target.MdiArea()->subWindowList().size(), 1);
+}
+
+TEST_F(Viewer, KeyboardAndPageBoxMoveThroughThePages) {
+    TvlmPreviewForm* f = Open(links_);
+    QWidget* ws = f->Preview()->Workspace();
+    QTest::keyClick(ws, Qt::Key_End);
+    EXPECT_EQ(f->StatusText(), PageText(5, 5));
+    EXPECT_EQ(f->PageBox()->text(), "5");
+    QTest::keyClick(ws, Qt::Key_Home);
+    EXPECT_EQ(f->StatusText(), PageText(1, 5));
+    QTest::keyClick(ws, Qt::Key_PageDown);
+    EXPECT_EQ(ModelOf(f).VertPosition(), 300);
+    QTest::keyClick(ws, Qt::Key_Down);
+    EXPECT_EQ(ModelOf(f).VertPosition(), 308);
+    f->PageBox()->setText("3");
+    QTest::keyClick(f->PageBox(), Qt::Key_Return);
+    EXPECT_EQ(f->StatusText(), PageText(3, 5));
+    ModalHand hand;
+    f->PageBox()->setText("x");
+    QTest::keyClick(f->PageBox(), Qt::Key_Return);
+    EXPECT_EQ(hand.messages.size(), 1);
+    EXPECT_EQ(ModelOf(f).PageNo(), 3);
+    f->Action("NextB")->trigger();
+    EXPECT_EQ(ModelOf(f).PageNo(), 4);
+}
+
+TEST_F(Viewer, ZoomBoxTakesNumbersAndModesAndShowsTheRealZoom) {
+    TvlmPreviewForm* f = Open(links_);
+    QComboBox* box = f->ZoomBox();
+    box->lineEdit()->setFocus();
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box->lineEdit(), "150");
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_DOUBLE_EQ(ModelOf(f).Zoom(), 1.5);
+    EXPECT_EQ(box->currentText(), "150%");
+    box->setCurrentIndex(6);
+    emit box->activated(6);
+    QApplication::processEvents();
+    EXPECT_EQ(ModelOf(f).ZoomMode(), zmPageWidth);
+    EXPECT_TRUE(box->currentText().endsWith("%")) << box->currentText().toStdString();
+    f->Action("Zoom100B")->trigger();
+    EXPECT_EQ(box->currentText(), "100%");
+    f->Action("Zoom50B")->trigger();
+    EXPECT_EQ(ModelOf(f).PageList().Columns(), 2);
+}
+
+TEST_F(Viewer, FindThenF3MovesThroughTheHits) {
+    TvlmPreviewForm* f = Open(links_);
+    ModalHand hand([](QDialog* d) {
+        if (auto* s = qobject_cast<TvlmSearchDialog*>(d)) {
+            s->findChild<QLineEdit*>("FindE")->setText("abc");
+            d->accept();
+        }
+    });
+    f->Find();
+    EXPECT_TRUE(ModelOf(f).Found());
+    EXPECT_EQ(ModelOf(f).FoundPage(), 0);
+    QWidget* ws = f->Preview()->Workspace();
+    ws->setFocus();
+    int firstTop = static_cast<int>(ModelOf(f).Highlight(0).top);
+    QTest::keyClick(ws, Qt::Key_F3);
+    EXPECT_EQ(ModelOf(f).FoundPage(), 0);
+    EXPECT_GT(ModelOf(f).Highlight(0).top, firstTop);
+    QTest::keyClick(ws, Qt::Key_F3);
+    EXPECT_EQ(ModelOf(f).FoundPage(), 2);
+    QTest::keyClick(ws, Qt::Key_F3);
+    EXPECT_FALSE(ModelOf(f).Found());
+    EXPECT_TRUE(hand.messages.isEmpty());  // the end of the report is silent
+}
+
+TEST_F(Viewer, OutlineItemsGoToTheirPlace) {
+    TvlmPreviewForm* f = Open(links_);
+    f->Action("OutlineB")->trigger();
+    QTreeWidget* tree = f->Preview()->OutlineTree();
+    ASSERT_TRUE(tree->isVisible());
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    EXPECT_TRUE(tree->topLevelItem(0)->isExpanded());
+    QTreeWidgetItem* three = tree->topLevelItem(1);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(three).center());
+    EXPECT_EQ(ModelOf(f).PageNo(), 3);
+    EXPECT_EQ(f->StatusText(), PageText(3, 5));
+}
+
+TEST_F(Viewer, LinksFollowPagesAndOnlySafeAddressesLeave) {
+    TvlmPreviewForm* f = Open(links_);
+    QStringList opened;
+    TvlmPreviewForm::OpenUrlHook() = [&opened](const QUrl& url) {
+        opened << url.toString();
+        return true;
+    };
+    TvlmPreviewModel& m = ModelOf(f);
+    auto click = [&](int top) {
+        m.SetPageNo(2);
+        TvlmPageRect b = m.PageBounds(1);
+        QPoint at(static_cast<int>(b.left - m.HorzPosition()) + 10,
+                  static_cast<int>(b.top - m.VertPosition()) + top + 5);
+        QTest::mouseMove(Viewport(f), at);
+        QTest::mouseClick(Viewport(f), Qt::LeftButton, {}, at);
+    };
+    ModalHand hand;
+    click(80);
+    EXPECT_EQ(opened, QStringList{"https://example.com/"});
+    EXPECT_EQ(f->HintText(), "https://example.com/");
+    click(120);
+    EXPECT_EQ(opened.size(), 1);
+    ASSERT_EQ(hand.messages.size(), 1);
+    EXPECT_TRUE(hand.messages[0].contains("file:///etc/passwd"));
+    click(0);
+    EXPECT_EQ(m.PageNo(), 4);
+    click(40);
+    EXPECT_EQ(m.PageNo(), 3);
+    TvlmPreviewForm::OpenUrlHook() = nullptr;
+}
+
+TEST_F(Viewer, PagesAreAddedAndDeletedAtTheCurrentPage) {
+    TvlmPreviewForm* f = Open(links_);
+    TvlmPreviewModel& m = ModelOf(f);
+    m.SetPageNo(2);
+    f->Action("NewPageB")->trigger();
+    EXPECT_EQ(m.PageCount(), 6);
+    EXPECT_EQ(f->StatusText(), PageText(2, 6));
+    f->Action("DelPageB")->trigger();
+    EXPECT_EQ(m.PageCount(), 5);
+    // Deleting the second-to-last page moves back by one.
+    m.SetPageNo(4);
+    f->Action("DelPageB")->trigger();
+    EXPECT_EQ(m.PageCount(), 4);
+    EXPECT_EQ(m.PageNo(), 3);
+    for (int i = 0; i < 6; ++i) f->Action("DelPageB")->trigger();
+    EXPECT_EQ(m.PageCount(), 1);  // the last page stays
+}
+
+TEST_F(Viewer, SaveWritesAReportFileUnderTheReportExtension) {
+    TvlmPreviewForm* f = Open(links_);
+    f->Action("NewPageB")->trigger();
+    f->SaveAs(dir_.filePath("copy.txt"));
+    ASSERT_TRUE(QFileInfo::exists(dir_.filePath("copy.vl3")));
+    EXPECT_FALSE(QFileInfo::exists(dir_.filePath("copy.txt")));
+    TvlmPreviewForm* again = Open(dir_.filePath("copy.vl3"));
+    EXPECT_EQ(ModelOf(again).PageCount(), 6);
+    EXPECT_FALSE(ModelOf(f).Locked());
+}
+
+TEST_F(Viewer, ExportMenuListsTheFiltersInOrderAndRunsOne) {
+    TvlmPreviewForm* f = Open(links_);
+    QList<QAction*> items = f->ExportMenu()->actions();
+    const std::vector<TvlmCustomExportFilter*>& filters = ExportFilterList().Items();
+    ASSERT_EQ(items.size(), static_cast<qsizetype>(filters.size()));
+    ASSERT_GE(items.size(), 5);
+    for (size_t i = 0; i < filters.size(); ++i)
+        EXPECT_EQ(items[static_cast<qsizetype>(i)]->text(), FromAnsi(filters[i]->Description()) + "...");
+    QString pdf = dir_.filePath("out.pdf");
+    ModalHand hand([&pdf](QDialog* d) {
+        if (auto* fd = qobject_cast<QFileDialog*>(d)) {
+            fd->selectFile(pdf);
+            QMetaObject::invokeMethod(fd, "accept");
+        }
+    });
+    items.last()->trigger();  // PDF
+    ASSERT_TRUE(QFileInfo::exists(pdf)) << hand.messages.join("\n").toStdString();
+    EXPECT_GT(QFileInfo(pdf).size(), 1000);
+    EXPECT_FALSE(ModelOf(f).Locked());
+}
+
+TEST_F(Viewer, ButtonsFollowThePreviewOptions) {
+    TvlmPreviewForm* f = Open(links_);
+    EXPECT_FALSE(f->Action("OpenB")->isVisible());
+    EXPECT_TRUE(f->Action("PrintB")->isVisible());
+    EXPECT_FALSE(f->Action("DesignerB")->isEnabled());
+    EXPECT_TRUE(f->Action("HandToolB")->isChecked());
+
+    TvlmReport report;
+    report.PreviewOptions.Buttons = 2045 & ~(1 << pbZoom) & ~(1 << pbOutline) & ~(1 << pbPageSetup);
+    report.PreviewOptions.AllowEdit = false;
+    TvlmPreviewForm bare(report);
+    bare.show();
+    for (const char* name :
+         {"ZoomWholePageB", "Zoom100B", "Sep1", "Sep3", "Sep2", "OutlineB", "PageSettingsB"})
+        EXPECT_FALSE(bare.Action(name)->isVisible()) << name;
+    EXPECT_TRUE(bare.Action("FirstB")->isVisible());
+    EXPECT_FALSE(bare.Action("NewPageB")->isEnabled());
+}
