@@ -17,11 +17,11 @@ cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVL3_WERROR=O
 cmake --build build/ci -j"$JOBS"
 
 echo "== sanitizer build"
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVL3_WERROR=ON -DVL3_SANITIZE=ON -DVL3_BENCH=OFF >/dev/null
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVL3_WERROR=ON -DVL3_SANITIZE=ON -DVL3_BENCH=OFF -DVL3_GUI=OFF >/dev/null
 cmake --build build/asan -j"$JOBS"
 
 echo "== fuzz build"
-CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVL3_FUZZ=ON -DVL3_TESTS=OFF -DVL3_BENCH=OFF >/dev/null
+CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVL3_FUZZ=ON -DVL3_TESTS=OFF -DVL3_BENCH=OFF -DVL3_GUI=OFF >/dev/null
 cmake --build build/fuzz -j"$JOBS"
 
 echo "== sanitizer tests"
