@@ -30,6 +30,8 @@ int CommandSave(const CliOptions& options);
 int CommandRender(const CliOptions& options);
 int CommandFind(const CliOptions& options);
 int CommandExport(const CliOptions& options);
+int CommandPrint(const CliOptions& options);
+int CommandPrinters(const CliOptions& options);
 
 class TvlmCustomExportFilter;
 // A new filter of the named format (txt html rtf xml xlsx pdf bmp jpeg tiff), or none when

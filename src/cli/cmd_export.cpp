@@ -6,6 +6,7 @@
 
 #include "cli/cli.h"
 #include "export/export_filter.h"
+#include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/numbers.h"
 #include "storage/preview_pages.h"
@@ -45,6 +46,7 @@ int CommandExport(const CliOptions& options) {
     // Published filter properties by name, read exactly as a file's attributes are.
     TvlmXMLSerializer reader;
     std::string attributes = "FileName=\"" + EscapeXMLText(options.positional[2]) + "\"";
+    std::string fileName = options.positional[2];
     for (const auto& [name, value] : options.named) {
         if (name != "set") continue;
         size_t eq = value.find('=');
@@ -53,7 +55,12 @@ int CommandExport(const CliOptions& options) {
         if (!filter->ClassInfo().FindProp(prop))
             throw UsageError{"the " + format + " export has no property " + prop};
         attributes += " " + prop + "=\"" + EscapeXMLText(value.substr(eq + 1)) + "\"";
+        // Property names match without regard to case ("Filename" of the text export too).
+        if (plat::AnsiSameText(prop, "FileName")) fileName = value.substr(eq + 1);
     }
+    // A filter without a file name ends its run silently (the dialogs' cancel); on the
+    // command line that would be a success that wrote nothing.
+    if (fileName.empty()) throw UsageError{"export needs a file name to write"};
     reader.TextToProperties(attributes, *filter);
     if (!reader.Errors.empty()) throw UsageError{reader.Errors.front()};
     if (options.Has("pages")) filter->PageRange = options.Get("pages");
@@ -63,12 +70,24 @@ int CommandExport(const CliOptions& options) {
         filter->CurrentPageOnly = true;
         pages.CurPreviewPage = n;
     }
-    bool progress = !options.quiet && isatty(STDERR_FILENO);
-    auto* terminal = new TerminalProgress;
-    InstallExportProgress(std::unique_ptr<TvlmExportProgress>(terminal));
-    if (progress)
-        pages.PageProgressEvent = [terminal, &pages](int page) { terminal->Page(page, pages.Count()); };
+    // The progress line lives on this stack frame; the installed progress only forwards to
+    // it, and the guard takes both away on every path out, errors included.
+    TerminalProgress terminal;
+    struct ProgressScope {
+        TvlmPreviewPages& pages;
+        ~ProgressScope() {
+            pages.PageProgressEvent = nullptr;
+            InstallExportProgress(nullptr);
+        }
+    } scope{pages};
+    struct Forward : TvlmExportProgress {
+        TerminalProgress& to;
+        explicit Forward(TerminalProgress& t) : to(t) {}
+        void Hide() override { to.Hide(); }
+    };
+    InstallExportProgress(std::make_unique<Forward>(terminal));
+    if (!options.quiet && isatty(STDERR_FILENO))
+        pages.PageProgressEvent = [&terminal, &pages](int page) { terminal.Page(page, pages.Count()); };
     RunExport(pages, filter.get());
-    InstallExportProgress(nullptr);
     return 0;
 }

@@ -1,5 +1,8 @@
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "cli/cli.h"
 #include "objects/page.h"
@@ -11,10 +14,51 @@
 #include "storage/report.h"
 #include "storage/resources.h"
 
-std::string JsonString(const std::string& ansi) {
-    std::string u = plat::AnsiToUtf8(ansi);
+namespace {
+
+// Length of the valid UTF-8 sequence at the start of s (no overlong forms, no surrogates),
+// or 0.
+size_t Utf8SequenceLength(std::string_view s) {
+    const unsigned char c = static_cast<unsigned char>(s[0]);
+    size_t n;
+    char32_t v;
+    if (c >= 0xC2 && c <= 0xDF) {
+        n = 2, v = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3, v = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4, v = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (s.size() < n) return 0;
+    for (size_t k = 1; k < n; ++k) {
+        const unsigned char d = static_cast<unsigned char>(s[k]);
+        if ((d & 0xC0) != 0x80) return 0;
+        v = v << 6 | (d & 0x3F);
+    }
+    const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (v < least[n] || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0;
+    return n;
+}
+
+// Escapes UTF-8 text for a JSON string literal; a byte that does not belong to a valid
+// sequence becomes U+FFFD, so that the output is always valid JSON.
+std::string JsonLiteral(std::string_view u) {
     std::string out = "\"";
-    for (unsigned char c : u) {
+    for (size_t i = 0; i < u.size();) {
+        const unsigned char c = static_cast<unsigned char>(u[i]);
+        if (c >= 0x80) {
+            const size_t n = Utf8SequenceLength(u.substr(i));
+            if (n == 0) {
+                out += "\xEF\xBF\xBD";
+                ++i;
+            } else {
+                out.append(u.substr(i, n));
+                i += n;
+            }
+            continue;
+        }
         switch (c) {
             case '"':
                 out += "\\\"";
@@ -40,8 +84,15 @@ std::string JsonString(const std::string& ansi) {
                     out += static_cast<char>(c);
                 }
         }
+        ++i;
     }
     return out + "\"";
+}
+
+}  // namespace
+
+std::string JsonString(const std::string& ansi) {
+    return JsonLiteral(plat::AnsiToUtf8(ansi));
 }
 
 std::unique_ptr<TvlmReport> LoadReport(const std::string& path) {
@@ -60,24 +111,48 @@ std::unique_ptr<TvlmReport> LoadReport(const std::string& path) {
 
 namespace {
 
-void WriteOutline(std::string& out, TvlmXMLItem* item, const std::string& indent) {
+// Past this depth the outline is written without further indentation: the output stays
+// in proportion to the outline however deep it nests.
+constexpr size_t kMaxIndentLevels = 32;
+// Problems listed by name; the rest are counted.
+constexpr size_t kMaxProblemsListed = 100;
+
+std::string Indent(size_t level) {
+    return std::string(2 * std::min(level, kMaxIndentLevels), ' ');
+}
+
+// The outline as nested JSON arrays, written without recursion.
+void WriteOutline(std::string& out, TvlmXMLItem* root, size_t level) {
+    struct Open {
+        TvlmXMLItem* item;
+        int next;  // the next child to write
+    };
+    std::vector<Open> open{{root, 0}};
     out += "[";
-    for (int i = 0; i < item->Count(); ++i) {
-        TvlmXMLItem* c = item->Items(i);
-        out += i ? ",\n" : "\n";
-        out += indent + "  {\"text\": " + JsonString(c->Prop("text"));
-        std::string page = c->Prop("page"), top = c->Prop("top");
+    while (!open.empty()) {
+        Open& top = open.back();
+        const size_t depth = level + open.size() - 1;
+        if (top.next >= top.item->Count()) {
+            if (top.item->Count()) out += "\n" + Indent(depth);
+            out += "]";
+            open.pop_back();
+            if (!open.empty()) out += "}";
+            continue;
+        }
+        TvlmXMLItem* c = top.item->Items(top.next);
+        out += top.next++ ? ",\n" : "\n";
+        out += Indent(depth + 1) + "{\"text\": " + JsonString(c->Prop("text"));
+        std::string page = c->Prop("page"), top_ = c->Prop("top");
         int32_t v;
         if (plat::TryTextToInt(page, v)) out += ", \"pageIndex\": " + std::to_string(v);
-        if (plat::TryTextToInt(top, v)) out += ", \"top\": " + std::to_string(v);
+        if (plat::TryTextToInt(top_, v)) out += ", \"top\": " + std::to_string(v);
         if (c->Count()) {
-            out += ", \"children\": ";
-            WriteOutline(out, c, indent + "  ");
+            out += ", \"children\": [";
+            open.push_back({c, 0});
+        } else {
+            out += "}";
         }
-        out += "}";
     }
-    if (item->Count()) out += "\n" + indent;
-    out += "]";
 }
 
 }  // namespace
@@ -87,10 +162,12 @@ int CommandInfo(const CliOptions& options) {
     const std::string& path = options.positional[0];
     std::unique_ptr<TvlmReport> report = LoadReport(path);
     TvlmPreviewPages& pages = report->PreviewPages();
-    std::string out = "{\n  \"file\": " + JsonString(path) + ",\n";
+    // The path comes from the command line, already in the terminal's UTF-8.
+    std::string out = "{\n  \"file\": " + JsonLiteral(path) + ",\n";
     int count = pages.Count();
     out += "  \"pages\": " + std::to_string(count) + ",\n  \"sizes\": [";
     std::vector<std::string> problems;
+    size_t problemCount = 0;
     for (int i = 0; i < count; ++i) {
         out += i ? ", " : "";
         try {
@@ -98,11 +175,12 @@ int CommandInfo(const CliOptions& options) {
             out += "[" + std::to_string(w) + ", " + std::to_string(h) + "]";
         } catch (const plat::Error& e) {
             out += "null";
-            problems.push_back("page " + std::to_string(i + 1) + ": " + e.what());
+            if (++problemCount <= kMaxProblemsListed)
+                problems.push_back("page " + std::to_string(i + 1) + ": " + e.what());
         }
     }
     out += "],\n  \"outline\": ";
-    WriteOutline(out, pages.Document().Root()->FindItem("outline"), "  ");
+    WriteOutline(out, pages.Document().Root()->FindItem("outline"), 1);
     out += ",\n  \"anchors\": [";
     TvlmXMLItem* anchors = pages.Document().Root()->FindItem("anchors");
     for (int i = 0; i < anchors->Count(); ++i) {
@@ -117,9 +195,12 @@ int CommandInfo(const CliOptions& options) {
     out += anchors->Count() ? "\n  ]" : "]";
     out += ",\n  \"problems\": [";
     for (size_t i = 0; i < problems.size(); ++i) out += (i ? ", " : "") + JsonString(problems[i]);
-    out += "]\n}\n";
-    std::fputs(out.c_str(), stdout);
-    return problems.empty() ? 0 : 1;
+    out += "],\n  \"problemCount\": " + std::to_string(problemCount) + "\n}\n";
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    if (problemCount == 0) return 0;
+    std::fprintf(stderr, "vl3: %zu of %d pages could not be built; first: %s\n", problemCount, count,
+                 plat::AnsiToUtf8(problems.front()).c_str());
+    return 1;
 }
 
 int CommandSave(const CliOptions& options) {

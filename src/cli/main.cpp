@@ -4,6 +4,7 @@
 #include <map>
 
 #include "cli/cli.h"
+#include "export/txt_printers.h"
 #include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/numbers.h"
@@ -20,7 +21,11 @@ const char* kUsage =
     "  vl3 find FILE TEXT [--case] [--from-page N]\n"
     "                                one line per hit: PAGE LEFT TOP RIGHT BOTTOM\n"
     "  vl3 export FORMAT FILE OUT [--pages RANGE] [--current N] [--set NAME=VALUE]...\n"
-    "                                FORMAT: txt html xlsx xml rtf bmp jpeg tiff pdf\n";
+    "                                FORMAT: txt html xlsx xml rtf bmp jpeg tiff pdf\n"
+    "  vl3 print FILE [--printer NAME] [--pages RANGE] [--copies N] [--no-collate]\n"
+    "                [--odd|--even] [--reverse] [--to-file PATH]\n"
+    "                                print on the current (or named) printer, or into a PDF file\n"
+    "  vl3 printers [--papers]       the printers, the current one marked with *\n";
 
 // Options that take a value; everything else starting with "--" is a flag.
 bool TakesValue(const std::string& name) {
@@ -73,6 +78,8 @@ int main(int argc, char** argv) {
     // Like the viewer's main window, the tool keeps one compressor for its whole life:
     // every load accepts gzip and plain files, every save writes gzip.
     TvlmGZipCompressor compressor;
+    // Text exported with PrintAfter goes raw to the system's printers.
+    InstallTextPrinting(std::make_unique<TvlmSystemTextPrinting>());
     try {
         CliOptions options = Parse(argc, argv);
         if (options.Has("codepage")) plat::SetCodePage(plat::TextToInt(options.Get("codepage")));
@@ -84,6 +91,8 @@ int main(int argc, char** argv) {
         if (command == "render") return CommandRender(options);
         if (command == "find") return CommandFind(options);
         if (command == "export") return CommandExport(options);
+        if (command == "print") return CommandPrint(options);
+        if (command == "printers") return CommandPrinters(options);
         if (command == "help" || command == "--help") {
             std::fputs(kUsage, stdout);
             return 0;

@@ -5,6 +5,8 @@
 #include "objects/graphic_views.h"
 #include "objects/memo.h"
 #include "objects/page.h"
+#include "platform/errors.h"
+#include "platform/numbers.h"
 #include "platform/ui_services.h"
 #include "printing/page_range.h"
 #include "storage/preview_pages.h"
@@ -126,6 +128,22 @@ void ExportPage(TvlmPreviewPages& pages, TvlmCustomExportFilter& filter, int ind
     filter.EndPage(*page, index);
 }
 
+bool SelectsAnyPage(const std::vector<std::string>& list, int count) {
+    if (list.empty()) return count > 0;
+    for (const std::string& number : list) {
+        int32_t n = 0;
+        if (plat::TryTextToInt(number, n) && n >= 1 && n <= count) return true;
+    }
+    return false;
+}
+
+std::string EmptySelectionMessage(const TvlmCustomExportFilter& filter, int count) {
+    if (count == 0) return "Export: the report has no pages";
+    const std::string what = filter.CurrentPageOnly ? "current page" : "page range";
+    return "Export: the " + what + " \"" + filter.PageRange + "\" selects no page of the report (" +
+           std::to_string(count) + (count == 1 ? " page)" : " pages)");
+}
+
 }  // namespace
 
 bool RunExport(TvlmPreviewPages& pages, TvlmCustomExportFilter* filter) {
@@ -136,6 +154,10 @@ bool RunExport(TvlmPreviewPages& pages, TvlmCustomExportFilter* filter) {
     pages.StopRequested = false;
     std::vector<std::string> list;
     ParsePageRange(filter->PageRange, list, pages.Count());
+    // Every format answers a selection without pages the same way: an error that names
+    // it, raised before the output is opened, so no file is made or replaced.
+    if (!SelectsAnyPage(list, pages.Count()))
+        throw plat::Error(EmptySelectionMessage(*filter, pages.Count()));
     if (!filter->BeginExport()) return true;
     try {
         for (int index = 0; index < pages.Count(); ++index) {

@@ -4,6 +4,7 @@
 #include "platform/numbers.h"
 #include "platform/stream.h"
 #include "platform/temp_file.h"
+#include "printing/printer.h"
 
 namespace {
 
@@ -106,4 +107,22 @@ TvlmTextPrinting& TextPrinting() {
 
 void InstallTextPrinting(std::unique_ptr<TvlmTextPrinting> printing) {
     PrintingSlot() = printing ? std::move(printing) : std::make_unique<TvlmTextPrinting>();
+}
+
+bool TvlmSystemTextPrinting::HasPrinters() {
+    return Printers().HasPhysicalPrinters();
+}
+
+void TvlmSystemTextPrinting::BeginRawDocument(const std::string& documentName) {
+    TvlmCustomPrinter& printer = Printers().Printer();
+    printer.Title = documentName;
+    printer.BeginRAWDoc();
+}
+
+void TvlmSystemTextPrinting::WriteRaw(const std::string& bytes) {
+    Printers().Printer().WriteRAWDoc(bytes);
+}
+
+void TvlmSystemTextPrinting::EndRawDocument() {
+    Printers().Printer().EndRAWDoc();
 }

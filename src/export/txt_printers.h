@@ -76,5 +76,14 @@ class TvlmTextPrinting {
     virtual void EndRawDocument() {}
 };
 TvlmTextPrinting& TextPrinting();
+// Raw printing on the current printer of the system's printer list; the GUI derives from it
+// to add its dialog, the command line installs it as it is.
+class TvlmSystemTextPrinting : public TvlmTextPrinting {
+  public:
+    bool HasPrinters() override;
+    void BeginRawDocument(const std::string& documentName) override;
+    void WriteRaw(const std::string& bytes) override;
+    void EndRawDocument() override;
+};
 // Null puts the default back.
 void InstallTextPrinting(std::unique_ptr<TvlmTextPrinting> printing);

@@ -34,14 +34,14 @@ const TClassInfo& TvlmComponent::Class() {
 void TvlmComponent::SetParent(TvlmComponent* p) {
     if (p != parent_) {
         if (!parent_) throw plat::Error("A component without a parent cannot be moved by SetParent");
-        std::unique_ptr<TvlmComponent> self = Detach();
-        if (p) {
-            p->objects_.push_back(std::move(self));
-            parent_ = p;
-        } else {
+        if (!p) {
             // Nobody would own the component: keep it where it was.
             throw plat::Error("A component cannot be detached by SetParent");
         }
+        std::unique_ptr<TvlmComponent> self = Detach();
+        p->objects_.push_back(std::move(self));
+        parent_ = p;
+        PlaceChanged();
     }
     if (p) SetParentFont(parentFont_);
 }
@@ -50,6 +50,7 @@ TvlmComponent* TvlmComponent::AddChild(std::unique_ptr<TvlmComponent> child) {
     TvlmComponent* c = child.get();
     objects_.push_back(std::move(child));
     c->parent_ = this;
+    c->PlaceChanged();
     c->SetParentFont(c->parentFont_);
     return c;
 }
@@ -57,11 +58,13 @@ TvlmComponent* TvlmComponent::AddChild(std::unique_ptr<TvlmComponent> child) {
 std::unique_ptr<TvlmComponent> TvlmComponent::Detach() {
     if (!parent_) return nullptr;
     auto& list = parent_->objects_;
-    for (auto it = list.begin(); it != list.end(); ++it) {
-        if (it->get() == this) {
-            std::unique_ptr<TvlmComponent> self = std::move(*it);
-            list.erase(it);
+    // From the back: building moves each new object out of the last place of its owner.
+    for (size_t i = list.size(); i-- > 0;) {
+        if (list[i].get() == this) {
+            std::unique_ptr<TvlmComponent> self = std::move(list[i]);
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
             parent_ = nullptr;
+            PlaceChanged();
             return self;
         }
     }
@@ -97,24 +100,76 @@ TvlmComponent* TvlmComponent::FindObject(std::string_view name) const {
     return nullptr;
 }
 
+std::atomic<uint64_t> TvlmComponent::treeEpoch_{1};
+
+void TvlmComponent::PlaceChanged() {
+    if (objects_.empty())
+        place_.epoch = 0;
+    else
+        treeEpoch_.fetch_add(1, std::memory_order_relaxed);
+}
+
+const TvlmComponent::Place& TvlmComponent::CurrentPlace() const {
+    const uint64_t epoch = treeEpoch_.load(std::memory_order_relaxed);
+    if (place_.epoch == epoch) return place_;
+    // The ancestors whose places are stale, nearest first; then filled from the top down.
+    std::vector<const TvlmComponent*> stale;
+    for (const TvlmComponent* c = this; c && c->place_.epoch != epoch; c = c->parent_) stale.push_back(c);
+    for (auto it = stale.rbegin(); it != stale.rend(); ++it) {
+        const TvlmComponent* c = *it;
+        Place p;
+        p.epoch = epoch;
+        p.absLeft = c->left_;
+        p.absTop = c->top_;
+        if (const TvlmComponent* up = c->parent_) {
+            const Place& q = up->place_;
+            // Dialog pages are forms of their own: positions inside them start there.
+            if (&up->ClassInfo() != &TvlmDialogPage::Class()) {
+                p.absLeft += q.absLeft;
+                p.absTop += q.absTop;
+            }
+            p.page = q.page;
+            p.report = q.report;
+        }
+        auto* self = const_cast<TvlmComponent*>(c);
+        if (c->IsPage()) p.page = static_cast<TvlmPage*>(self);
+        if (c->IsReport()) p.report = static_cast<TvlmReport*>(self);
+        c->place_ = p;
+    }
+    return place_;
+}
+
 TvlmPage* TvlmComponent::Page() {
-    for (TvlmComponent* c = this; c; c = c->parent_)
-        if (c->IsPage()) return static_cast<TvlmPage*>(c);
-    return nullptr;
+    return CurrentPlace().page;
 }
 
 TvlmReport* TvlmComponent::Report() {
-    for (TvlmComponent* c = this; c; c = c->parent_)
-        if (c->IsReport()) return static_cast<TvlmReport*>(c);
-    return nullptr;
+    return CurrentPlace().report;
 }
 
 void TvlmComponent::Clear() {
-    // Release from the back so that no child is moved while the others are destroyed.
-    while (!objects_.empty()) {
-        std::unique_ptr<TvlmComponent> last = std::move(objects_.back());
-        objects_.pop_back();
-        last->parent_ = nullptr;
+    // Destroys from the back, each component after its descendants, without recursion: a
+    // component whose children are still there goes back on the stack under them.
+    std::vector<std::unique_ptr<TvlmComponent>> pending;
+    auto takeChildren = [&pending](TvlmComponent& c) {
+        for (auto& child : c.objects_) {
+            child->parent_ = nullptr;
+            pending.push_back(std::move(child));
+        }
+        c.objects_.clear();
+    };
+    takeChildren(*this);
+    PlaceChanged();
+    while (!pending.empty()) {
+        if (pending.back()->objects_.empty()) {
+            pending.pop_back();
+            continue;
+        }
+        std::unique_ptr<TvlmComponent> c = std::move(pending.back());
+        pending.pop_back();
+        TvlmComponent& node = *c;
+        pending.push_back(std::move(c));
+        takeChildren(node);
     }
 }
 
@@ -158,11 +213,15 @@ void TvlmComponent::CreateUniqueName() {
 
 void TvlmComponent::SetLeft(double v) {
     if (IsDesigning && (Restrictions & Bit(rfDontMove))) return;
+    if (left_ == v) return;
     left_ = v;
+    PlaceChanged();
 }
 void TvlmComponent::SetTop(double v) {
     if (IsDesigning && (Restrictions & Bit(rfDontMove))) return;
+    if (top_ == v) return;
     top_ = v;
+    PlaceChanged();
 }
 void TvlmComponent::SetWidth(double v) {
     if (IsDesigning && (Restrictions & Bit(rfDontSize))) return;
@@ -180,21 +239,11 @@ void TvlmComponent::SetBounds(double l, double t, double w, double h) {
 }
 
 double TvlmComponent::AbsLeft() const {
-    double v = left_;
-    for (const TvlmComponent* p = parent_; p; p = p->parent_) {
-        if (p->ClassName() == "TvlmDialogPage") break;
-        v += p->left_;
-    }
-    return v;
+    return CurrentPlace().absLeft;
 }
 
 double TvlmComponent::AbsTop() const {
-    double v = top_;
-    for (const TvlmComponent* p = parent_; p; p = p->parent_) {
-        if (p->ClassName() == "TvlmDialogPage") break;
-        v += p->top_;
-    }
-    return v;
+    return CurrentPlace().absTop;
 }
 
 void TvlmComponent::SetFont(const TFont& f) {
@@ -209,8 +258,25 @@ void TvlmComponent::SetParentFont(bool v) {
 
 void TvlmComponent::FontChanged() {
     parentFont_ = false;
-    for (auto& c : objects_)
-        if (c->parentFont_) c->SetParentFont(true);
+    // A change passes down to every descendant that takes its parent's font. Each of them
+    // reports its own change back here; while one walk runs, those reports only queue the
+    // component, so a deep tree never deepens the stack.
+    static thread_local std::vector<TvlmComponent*>* walk = nullptr;
+    if (walk) {
+        walk->push_back(this);
+        return;
+    }
+    std::vector<TvlmComponent*> queue{this};
+    walk = &queue;
+    struct EndWalk {
+        ~EndWalk() { walk = nullptr; }
+    } endWalk;
+    while (!queue.empty()) {
+        TvlmComponent* c = queue.back();
+        queue.pop_back();
+        for (auto& child : c->objects_)
+            if (child->parentFont_) child->SetParentFont(true);
+    }
 }
 
 void TvlmComponent::ArrangeChildren() {
@@ -225,17 +291,16 @@ void TvlmComponent::ArrangeByAlign(double parentWidth, double parentHeight) {
         TvlmComponent* c;
     };
     std::vector<Item> order;
-    for (auto& up : objects_) {
-        TvlmComponent* c = up.get();
+    for (auto it = objects_.rbegin(); it != objects_.rend(); ++it) {
+        TvlmComponent* c = it->get();
         if (c->IsBand()) continue;
         char buf[64];
         double l = c->left_;
         std::snprintf(buf, sizeof buf, "%c%9.2f", l > 0 ? '1' : '0', l > 0 ? l : -l);
-        std::string key(buf);
-        auto pos = std::lower_bound(order.begin(), order.end(), key,
-                                    [](const Item& a, const std::string& k) { return a.key < k; });
-        order.insert(pos, Item{key, c});
+        order.push_back(Item{buf, c});
     }
+    // Children were taken last first, so a stable sort puts the later of equal keys first.
+    std::stable_sort(order.begin(), order.end(), [](const Item& a, const Item& b) { return a.key < b.key; });
     auto overlaps = [](TvlmComponent* a, TvlmComponent* b) {
         double at = a->AbsTop(), bt = b->AbsTop();
         return !(at >= bt + b->height_ || bt >= at + a->height_);
@@ -302,6 +367,21 @@ void TvlmComponent::AssignWithChildren(const TvlmComponent& source) {
     Clear();
     s.ReadRootComponent(*this, doc.Root());
     name_ = keepName;
+}
+
+// ---- TvlmNameIndex ----
+
+TvlmNameIndex::TvlmNameIndex(const TvlmComponent& root) {
+    for (TvlmComponent* c : root.AllObjects()) Add(c);
+}
+
+void TvlmNameIndex::Add(TvlmComponent* c) {
+    byName_.try_emplace(plat::AnsiUpperCase(c->Name()), c);
+}
+
+TvlmComponent* TvlmNameIndex::Find(std::string_view name) const {
+    auto it = byName_.find(plat::AnsiUpperCase(name));
+    return it == byName_.end() ? nullptr : it->second;
 }
 
 // ---- differences ----

@@ -2,9 +2,11 @@
 // TvlmReportComponent (drawing entry), TvlmView (frame, fill) and TvlmStretcheable.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "objects/enums.h"
@@ -46,7 +48,8 @@ class TvlmComponent : public TPersistent {
     // Nearest component, this one included, that is a page / the report.
     TvlmPage* Page();
     TvlmReport* Report();
-    // Frees every child.
+    // Frees every child, and their descendants without recursion, so that no depth of tree
+    // can exhaust the stack.
     virtual void Clear();
 
     // ---- name ----
@@ -124,8 +127,24 @@ class TvlmComponent : public TPersistent {
     void ArrangeByAlign(double parentWidth, double parentHeight);
 
   private:
+    // Where this component sits: absolute position, page and report. Drawing asks for it
+    // once per object, so it is kept and computed from the parent's, which makes a walk
+    // over a tree of any depth linear. Valid while epoch equals the tree epoch.
+    struct Place {
+        uint64_t epoch = 0;
+        double absLeft = 0, absTop = 0;
+        TvlmPage* page = nullptr;
+        TvlmReport* report = nullptr;
+    };
+    const Place& CurrentPlace() const;
+    // A change that moves a component with descendants makes every kept place stale; a
+    // change to a leaf only its own.
+    void PlaceChanged();
+    static std::atomic<uint64_t> treeEpoch_;
+
     std::vector<std::unique_ptr<TvlmComponent>> objects_;
     TvlmComponent* parent_ = nullptr;
+    mutable Place place_;
     std::string name_;
     double left_ = 0, top_ = 0, width_ = 0, height_ = 0;
     TFont font_;
@@ -191,6 +210,20 @@ class TvlmStretcheable : public TvlmView {
     int32_t StretchMode = smDontStretch;
     // Height the content needs; the base answers Height.
     virtual double CalcHeight() { return Height(); }
+};
+
+// Components by name (ignoring case, the first one added wins): what FindObject answers,
+// built once for many look-ups instead of one walk over the tree per name.
+class TvlmNameIndex {
+  public:
+    TvlmNameIndex() = default;
+    // Every descendant of root, in the order FindObject meets them.
+    explicit TvlmNameIndex(const TvlmComponent& root);
+    void Add(TvlmComponent* c);
+    TvlmComponent* Find(std::string_view name) const;
+
+  private:
+    std::unordered_map<std::string, TvlmComponent*> byName_;
 };
 
 // Attribute helpers shared by the difference writers.

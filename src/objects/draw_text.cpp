@@ -165,6 +165,8 @@ void TvlmDrawText::WrapLine(const std::u32string& s, int64_t fullWidth, int64_t 
     const std::vector<int64_t>& cw = charWidths_;
     auto sub = [&s](int64_t from, int64_t count) { return s.substr(static_cast<size_t>(from - 1), count); };
 
+    // The records follow the breaks once all are known (see SplitLines).
+    std::vector<TvlmHTMLTagsList::Split> splits;
     int64_t start = 1, space = 1, base = 0, avail = firstWidth;
     int64_t i = 1;
     while (i <= n) {
@@ -176,18 +178,18 @@ void TvlmDrawText::WrapLine(const std::u32string& s, int64_t fullWidth, int64_t 
         if (space == start) {
             if (i == start) {
                 AddLine(sub(start, 1));
-                tags_.SplitLine(1, false);
+                splits.push_back({1, false});
             } else if (wordBreak_) {
                 std::u32string part = BreakWord(s, static_cast<int>(start), static_cast<int>(i));
                 const bool hyphen = !part.empty() && static_cast<int64_t>(part.size()) <= i - start;
                 if (!hyphen) part = sub(start, i - start);
                 const int64_t len = static_cast<int64_t>(part.size());
                 AddLine(hyphen ? part + U"-" : part);
-                tags_.SplitLine(static_cast<int>(len), hyphen);
+                splits.push_back({static_cast<int>(len), hyphen});
                 space = start + len - 1;
             } else {
                 AddLine(sub(start, i - start));
-                tags_.SplitLine(static_cast<int>(i - start), false);
+                splits.push_back({static_cast<int>(i - start), false});
                 space = i - 1;
             }
         } else {
@@ -200,11 +202,11 @@ void TvlmDrawText::WrapLine(const std::u32string& s, int64_t fullWidth, int64_t 
             if (!part.empty()) {
                 const int64_t len = static_cast<int64_t>(part.size());
                 AddLine(sub(start, space - start + 1) + part + U"-");
-                tags_.SplitLine(static_cast<int>(len + space - start + 1), true);
+                splits.push_back({static_cast<int>(len + space - start + 1), true});
                 space += len;
             } else {
                 AddLine(sub(start, space - start));
-                tags_.SplitLine(static_cast<int>(space - start + 1), false);
+                splits.push_back({static_cast<int>(space - start + 1), false});
             }
         }
         base = cw[space - 1];
@@ -214,6 +216,7 @@ void TvlmDrawText::WrapLine(const std::u32string& s, int64_t fullWidth, int64_t 
         i = start;
     }
     if (start <= n) AddLine(s.substr(static_cast<size_t>(start - 1)));
+    tags_.SplitLines(splits);
 }
 
 // Advances on this platform do not depend on the neighbouring characters, so measuring the

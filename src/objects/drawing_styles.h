@@ -27,3 +27,8 @@ inline plat::BrushStyle BrushStyleOf(int32_t brushStyle) {
     if (brushStyle < bsSolid || brushStyle > bsDiagCross) return plat::BrushStyle::Solid;
     return static_cast<plat::BrushStyle>(brushStyle);
 }
+
+// The device area drawing on canvas can reach: its clip box, or, on a surface that keeps
+// everything, a square far larger than any sheet at any resolution. Work for what lies
+// outside it is skipped, so that values far off the page cost nothing.
+plat::Rect ReachableArea(const plat::Canvas& canvas);

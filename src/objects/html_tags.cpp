@@ -98,10 +98,6 @@ bool IsConsonant(char32_t c) {
     return kConsonants.find(c) != std::u32string_view::npos;
 }
 
-bool HasVowel(std::u32string_view s) {
-    return std::any_of(s.begin(), s.end(), IsVowel);
-}
-
 }  // namespace
 
 void TvlmHTMLTagsList::Init(int32_t color, int32_t size, int32_t style) {
@@ -124,6 +120,7 @@ void TvlmHTMLTagsList::ParseLine(std::u32string& text) {
     // index is still the untouched source, which is all the tag matching looks at.
     size_t w = 0;
     size_t i = 0;
+    size_t nextEquals = 0, valueStart = 0, nextClose = 0;
     while (i < in.Size()) {
         size_t tagLen = 0;
         if (AllowTags && in.At(i) == U'<') {
@@ -150,12 +147,20 @@ void TvlmHTMLTagsList::ParseLine(std::u32string& text) {
                 }
             } else if (next != U'/') {
                 if (in.Reads(i + 1, U"FONT COLOR")) {
-                    size_t j = i + 11;
-                    while (j < in.Size() && in.At(j) != U'=') ++j;
-                    ++j;
-                    while (j < in.Size() && in.At(j) == U' ') ++j;
-                    size_t k = std::min(j, in.Size());
-                    while (k < in.Size() && in.At(k) != U'>') ++k;
+                    // The searches only move forward over the line, however many tags
+                    // share one "=" or ">" ahead.
+                    if (nextEquals < i + 11) {
+                        nextEquals = i + 11;
+                        while (nextEquals < in.Size() && in.At(nextEquals) != U'=') ++nextEquals;
+                        valueStart = nextEquals + 1;
+                        while (valueStart < in.Size() && in.At(valueStart) == U' ') ++valueStart;
+                    }
+                    const size_t j = valueStart;
+                    if (nextClose < j) {
+                        nextClose = std::min(j, in.Size());
+                        while (nextClose < in.Size() && in.At(nextClose) != U'>') ++nextClose;
+                    }
+                    const size_t k = nextClose;
                     int32_t color = 0;
                     if (k > j && ColorOfValue(std::u32string_view(text).substr(j, k - j), color)) {
                         CurColor = color;
@@ -229,11 +234,34 @@ void TvlmHTMLTagsList::SplitLine(int count, bool hyphen) {
     Lines.push_back(std::move(rest));
 }
 
+void TvlmHTMLTagsList::SplitLines(const std::vector<Split>& splits) {
+    if (Lines.empty() || splits.empty()) return;
+    TvlmHTMLTags source = std::move(Lines.back());
+    Lines.pop_back();
+    size_t from = 0;  // the records before it went to earlier lines
+    for (const Split& split : splits) {
+        const size_t keep = static_cast<size_t>(std::max(split.Count, 0));
+        if (source.size() - from <= keep) continue;
+        const auto first = source.begin() + static_cast<std::ptrdiff_t>(from);
+        TvlmHTMLTags& part = Lines.emplace_back(first, first + static_cast<std::ptrdiff_t>(keep));
+        if (split.Hyphen && keep > 0) part.push_back(part.back());
+        from += keep;
+    }
+    if (from == 0) {
+        Lines.push_back(std::move(source));
+    } else {
+        Lines.emplace_back(source.begin() + static_cast<std::ptrdiff_t>(from), source.end());
+    }
+}
+
 std::vector<int> Hyphenate(const std::u32string& upperWord) {
     std::vector<int> result;
     const std::u32string_view w(upperWord);
     const size_t n = w.size();
     if (n <= 3) return result;
+    // Vowels before each position, so that both halves are checked in constant time.
+    std::vector<size_t> vowelsBefore(n + 1, 0);
+    for (size_t k = 0; k < n; ++k) vowelsBefore[k + 1] = vowelsBefore[k] + (IsVowel(w[k]) ? 1 : 0);
     // j is the 0-based index of the character after which the break would go.
     for (size_t j = 0; j + 1 < n; ++j) {
         const char32_t c = w[j], next = w[j + 1];
@@ -245,9 +273,9 @@ std::vector<int> Hyphenate(const std::u32string& upperWord) {
             allowed = next != U'Й' && !doubled;
         }
         if (!allowed) continue;
-        const std::u32string_view head = w.substr(0, j + 1), tail = w.substr(j + 1);
-        if (head.size() >= 2 && tail.size() >= 2 && HasVowel(head) && HasVowel(tail))
-            result.push_back(static_cast<int>(j + 1));
+        const size_t head = j + 1, tail = n - head;
+        const bool headVowel = vowelsBefore[head] > 0, tailVowel = vowelsBefore[n] > vowelsBefore[head];
+        if (head >= 2 && tail >= 2 && headVowel && tailVowel) result.push_back(static_cast<int>(j + 1));
     }
     return result;
 }
@@ -256,8 +284,14 @@ std::u32string BreakWord(const std::u32string& s, int from, int upto) {
     const int len = static_cast<int>(s.size());
     if (from < 1 || from > len || upto <= from) return {};
     static constexpr std::u32string_view kWordEnds = U" .,-;";
+    // No language has words this long: a run of letters past it is not hyphenated, which
+    // keeps wrapping a line without blanks linear in its length.
+    constexpr int kLongestWord = 256;
     int e = upto;
-    while (e <= len && kWordEnds.find(s[static_cast<size_t>(e - 1)]) == std::u32string_view::npos) ++e;
+    while (e <= len && kWordEnds.find(s[static_cast<size_t>(e - 1)]) == std::u32string_view::npos) {
+        if (e - from > kLongestWord) return {};
+        ++e;
+    }
     std::u32string word = s.substr(static_cast<size_t>(from - 1), static_cast<size_t>(e - from));
     std::u32string upper(word);
     for (char32_t& c : upper) c = UpperLetter(c);

@@ -45,6 +45,15 @@ class TvlmHTMLTagsList {
     // Moves the records after the first count to a new list (with hyphen, the old list gets
     // a copy of its last record for the "-").
     void SplitLine(int count, bool hyphen);
+    // One break of the last list: the records before Count stay, with Hyphen the kept part
+    // repeats its last record.
+    struct Split {
+        int Count = 0;
+        bool Hyphen = false;
+    };
+    // As SplitLine for each split in turn, in one pass over the records: wrapping a long
+    // line costs its length, not its length times its number of breaks.
+    void SplitLines(const std::vector<Split>& splits);
 
   private:
     void AddRecord();

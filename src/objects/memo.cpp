@@ -50,8 +50,10 @@ std::string TvlmCustomMemoView::Description() const {
 }
 
 const TClassInfo& TvlmCustomMemoView::Class() {
-    static const TClassInfo cls("TvlmCustomMemoView", &TvlmStretcheable::Class(), nullptr,
-                                viewprops::Common(true));
+    // Registered, so files may name it: it must be creatable like every other class.
+    static const TClassInfo cls(
+        "TvlmCustomMemoView", &TvlmStretcheable::Class(),
+        [] { return std::make_unique<TvlmCustomMemoView>(); }, viewprops::Common(true));
     return cls;
 }
 

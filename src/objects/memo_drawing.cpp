@@ -4,6 +4,7 @@
 
 #include "objects/dmp_objects.h"
 #include "objects/draw_text.h"
+#include "objects/drawing_styles.h"
 #include "objects/memo.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
@@ -95,7 +96,14 @@ void TvlmCustomMemoView::DrawUnderlines(TvlmDrawText& engine) {
     c.pen.mode = plat::PenMode::Copy;
     double step = engine.LineHeight() * ScaleY;
     if (!(step > 0.5)) return;  // a degenerate font must not loop for ever
-    for (double y = DevTop + step; y < DevBottom; y += step) {
+    // Only the rules that can show are drawn: a memo far taller than the page costs what
+    // its visible part does.
+    const plat::Rect area = ReachableArea(c);
+    const double margin = std::abs(static_cast<double>(DevFrameWidth)) + 2;
+    const double top = area.top - margin, bottom = std::min<double>(DevBottom, area.bottom + margin);
+    double y = DevTop + step;
+    if (y < top) y += std::floor((top - y) / step) * step;
+    for (; y < bottom; y += step) {
         c.MoveTo(DevLeft, plat::Round32(y));
         c.LineTo(DevRight, plat::Round32(y));
     }

@@ -1,10 +1,33 @@
 // How a view draws itself: device rectangle, fill, hatch, frame and drop shadow.
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "objects/component.h"
 #include "objects/drawing_styles.h"
 #include "platform/canvas.h"
 #include "platform/numbers.h"
+
+namespace {
+
+int32_t Clamp32(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+// A line of a band longer than this is cut to the reachable area first; shorter ones are
+// drawn as they are, so that ordinary objects keep every pixel the rasterizer gives them.
+constexpr int64_t kLongLine = 1 << 16;
+// What a cut line keeps beyond the area on either side.
+constexpr int64_t kCutMargin = 64;
+
+}  // namespace
+
+plat::Rect ReachableArea(const plat::Canvas& canvas) {
+    plat::Rect box;
+    if (canvas.GetClipBox(box)) return box;
+    constexpr int32_t kFar = 1 << 18;
+    return {-kFar, -kFar, kFar, kFar};
+}
 
 void TvlmView::Draw(plat::Canvas& canvas, double scaleX, double scaleY, double offsetX, double offsetY) {
     PrepareDraw(&canvas, scaleX, scaleY, offsetX, offsetY);
@@ -28,8 +51,8 @@ void TvlmView::PrepareDraw(plat::Canvas* canvas, double scaleX, double scaleY, d
         DevRight -= plat::Round32(Frame.ShadowWidth * scaleX);
         DevBottom -= plat::Round32(Frame.ShadowWidth * scaleY);
     }
-    DevWidth = DevRight - DevLeft;
-    DevHeight = DevBottom - DevTop;
+    DevWidth = Clamp32(int64_t{DevRight} - DevLeft);
+    DevHeight = Clamp32(int64_t{DevBottom} - DevTop);
     DevFrameWidth = plat::Round32(Frame.Width * scaleX);
 }
 
@@ -60,17 +83,48 @@ void TvlmView::DrawBand(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t 
     if (thickness <= 0) thickness = 1;
     // A hostile frame width must not turn into millions of lines.
     if (thickness > 100000) thickness = 100000;
-    int32_t from = -(thickness / 2);
-    int32_t to = thickness / 2 - (thickness % 2 == 0 ? 1 : 0);
-    bool horizontal =
+    const int64_t from = -(thickness / 2);
+    const int64_t to = thickness / 2 - (thickness % 2 == 0 ? 1 : 0);
+    const bool horizontal =
         std::llabs(static_cast<long long>(x2) - x1) > std::llabs(static_cast<long long>(y2) - y1);
-    for (int32_t off = from; off <= to; ++off) {
+    // Only the lines that meet the reachable area are drawn: each is the first one moved
+    // across the minor axis, so those are one run of offsets.
+    const plat::Rect area = ReachableArea(*Canvas);
+    const int64_t pen = std::max<int64_t>(Canvas->pen.width, 1);
+    const int64_t reach = pen / 2 + 1;
+    const int64_t lo = horizontal ? area.top : area.left, hi = horizontal ? area.bottom : area.right;
+    const int64_t minor1 = horizontal ? y1 : x1, minor2 = horizontal ? y2 : x2;
+    const int64_t major1 = horizontal ? x1 : y1, major2 = horizontal ? x2 : y2;
+    const int64_t majorLo = horizontal ? area.left : area.top,
+                  majorHi = horizontal ? area.right : area.bottom;
+    if (std::max(major1, major2) < majorLo - reach || std::min(major1, major2) > majorHi + reach) return;
+    const int64_t first = std::max(from, lo - reach - std::max(minor1, minor2));
+    const int64_t last = std::min(to, hi + reach - std::min(minor1, minor2));
+    // Lines of a wide pen overlap: past a few thousand of them, every one that would only
+    // repaint its neighbours' pixels is left out (the first and last always draw).
+    const int64_t stride = last - first > 4096 && pen > 2 ? pen / 2 : 1;
+    // A long line keeps the part over the area (and a margin); its minor coordinate at the
+    // cut follows the line's slope.
+    int64_t a = major1, b = major2;
+    double ma = static_cast<double>(minor1), mb = static_cast<double>(minor2);
+    if (std::llabs(major2 - major1) > kLongLine) {
+        const double slope = (mb - ma) / static_cast<double>(major2 - major1);
+        const int64_t cutLo = majorLo - kCutMargin - reach, cutHi = majorHi + kCutMargin + reach;
+        auto cut = [&](int64_t m) {
+            return static_cast<double>(minor1) + slope * static_cast<double>(m - major1);
+        };
+        const int64_t na = std::clamp(major1, cutLo, cutHi), nb = std::clamp(major2, cutLo, cutHi);
+        ma = cut(na), mb = cut(nb);
+        a = na, b = nb;
+    }
+    for (int64_t off = first; off <= last; off = off < last && off + stride > last ? last : off + stride) {
+        const int32_t pa = Clamp32(std::llround(ma) + off), pb = Clamp32(std::llround(mb) + off);
         if (horizontal) {
-            Canvas->MoveTo(x1, y1 + off);
-            Canvas->LineTo(x2, y2 + off);
+            Canvas->MoveTo(Clamp32(a), pa);
+            Canvas->LineTo(Clamp32(b), pb);
         } else {
-            Canvas->MoveTo(x1 + off, y1);
-            Canvas->LineTo(x2 + off, y2);
+            Canvas->MoveTo(pa, Clamp32(a));
+            Canvas->LineTo(pb, Clamp32(b));
         }
     }
 }

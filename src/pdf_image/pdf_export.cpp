@@ -46,6 +46,7 @@ bool TvlmPDFExport::BeginExport() {
     writer_ = std::make_unique<TvlmPDFFile>();
     writer_->Compressed = Compressed;
     writer_->EmbeddedFonts = EmbeddedFonts;
+    writer_->SpoolFolder = plat::DirectoryOf(FileName);
     return true;
 }
 
@@ -67,6 +68,7 @@ void TvlmPDFExport::PutObject(TvlmComponent& object) {
 void TvlmPDFExport::EndPage(TvlmReportPage&, int) {
     // The export loop ends a page also while an error of that page unwinds.
     if (std::uncaught_exceptions() > 0) failed_ = true;
+    if (currentPage_ && !failed_) currentPage_->Finish();
     currentPage_ = nullptr;
 }
 

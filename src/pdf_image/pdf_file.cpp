@@ -7,6 +7,7 @@
 
 #include "objects/page.h"
 #include "pdf_image/pdf_file_sfnt.h"
+#include "pdf_image/pdf_spool.h"
 #include "platform/errors.h"
 #include "platform/font.h"
 #include "platform/stream.h"
@@ -61,6 +62,11 @@ int32_t TvlmPDFFile::AddFont(const TFont& font, TvlmPDFFontKind kind, const plat
     const int32_t position = static_cast<int32_t>(Fonts.size());
     Fonts.push_back(std::make_unique<TvlmPDFFont>(*this, position, font, kind, *face));
     return position;
+}
+
+TvlmPDFSpool& TvlmPDFFile::Spool() {
+    if (!spool_) spool_ = std::make_unique<TvlmPDFSpool>(SpoolFolder);
+    return *spool_;
 }
 
 bool TvlmPDFFile::Embeddable(const plat::FontFace& face) {

@@ -29,6 +29,7 @@ class Stream;
 }  // namespace plat
 
 class TvlmPDFFile;
+class TvlmPDFSpool;
 
 // Writes lines (each ending in CR LF) and raw bytes to a stream and keeps the byte offset
 // of every object started, for the cross-reference table.
@@ -136,10 +137,12 @@ class TvlmPDFFont : public TvlmPDFElement {
     void WriteTrueType(TvlmPDFOutput& out);
     void WriteType0(TvlmPDFOutput& out);
     bool Embeds() const;
+    bool SubsetsSimpleFont() const;
     std::string PdfName() const;
 
     std::map<std::string, std::u32string> codes_;  // CMap fonts: code bytes -> characters
-    std::map<uint32_t, char32_t> glyphs_;          // Identity fonts: glyph id -> character
+    // Identity fonts, and TrueType fonts for their subset: glyph id -> character.
+    std::map<uint32_t, char32_t> glyphs_;
 };
 
 class TvlmPDFPage : public TvlmPDFElement {
@@ -156,10 +159,17 @@ class TvlmPDFPage : public TvlmPDFElement {
 
     // Appends the operators of one report object.
     void AddObject(TvlmView& view);
+    // The page is complete: its content stream, deflated when the file is Compressed, moves
+    // to the file's spool and Content is released. Writing finishes a page that is not.
+    void Finish();
 
     void WriteToStream(TvlmPDFOutput& out) override;
 
   private:
+    bool finished_ = false;
+    bool spooledCompressed_ = false;
+    uint64_t spoolAt_ = 0, spoolSize_ = 0;
+
     void Op(std::string_view line);
     void AddMemo(TvlmCustomMemoView& memo);
     void AddMemoText(TvlmCustomMemoView& memo, const TFont& font);
@@ -200,6 +210,11 @@ class TvlmPDFFile : public TvlmPDFElement {
     void SaveToStream(plat::Stream& stream);
     void WriteToStream(TvlmPDFOutput& out) override;
 
+    // Where finished pages wait for the end of the run (see TvlmPDFSpool); empty means the
+    // system temporary folder.
+    std::string SpoolFolder;
+    TvlmPDFSpool& Spool();
+
     // Whether the face's glyphs can go into the document (TrueType outlines); asked once
     // per face.
     bool Embeddable(const plat::FontFace& face);
@@ -211,4 +226,5 @@ class TvlmPDFFile : public TvlmPDFElement {
 
   private:
     std::map<const plat::FontFace*, bool> embeddable_;
+    std::unique_ptr<TvlmPDFSpool> spool_;
 };

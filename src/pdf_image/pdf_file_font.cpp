@@ -187,7 +187,9 @@ std::string TvlmPDFFont::PdfName() const {
             escaped += std::string_view(" ()<>[]/%#").find(c) != std::string_view::npos
                            ? NameBytes(std::string_view(&c, 1))
                            : std::string(1, c);
-        return File->Toolkit.TextString(escaped + StyleSuffix(Font));
+        // An embedded subset carries the tag that tells readers it is one.
+        const std::string tag = SubsetsSimpleFont() ? SubsetTag(*Face, glyphs_) + "+" : std::string();
+        return File->Toolkit.TextString(tag + escaped + StyleSuffix(Font));
     }
     if (Kind == TvlmPDFFontKind::CMap) return NameBytes(plat::AnsiToUtf8(Font.Name())) + StyleSuffix(Font);
     std::string ps = vlmpdf::PostScriptName(*Face);
@@ -195,7 +197,21 @@ std::string TvlmPDFFont::PdfName() const {
     return SubsetTag(*Face, glyphs_) + "+" + NameBytes(ps);
 }
 
+bool TvlmPDFFont::SubsetsSimpleFont() const {
+    // Symbol fonts index glyphs by the bytes themselves; they go in whole.
+    return Kind == TvlmPDFFontKind::TrueType && Font.Charset() != kSymbolCharset && Embeds();
+}
+
 std::string TvlmPDFFont::ShowText(std::string_view ansi) {
+    if (Kind == TvlmPDFFontKind::TrueType && Font.Charset() != kSymbolCharset) {
+        // The glyphs the bytes stand for, for the subset when the face is embedded.
+        const int encoding = vlmpdf::SimpleEncodingCodePage(Font.Charset(), plat::CodePage());
+        for (unsigned char b : ansi) {
+            if (b < kFirstChar) continue;
+            const char32_t c = vlmpdf::SimpleEncodingChar(encoding, b);
+            if (const uint32_t g = c ? Face->GlyphIndex(c) : 0; g != 0) glyphs_.emplace(g, c);
+        }
+    }
     if (Kind != TvlmPDFFontKind::CMap) return "(" + TvlmPDFToolkit::ContentString(ansi) + ") Tj";
     std::string bytes;
     for (char c : ansi)
@@ -301,7 +317,17 @@ void TvlmPDFFont::WriteTrueType(TvlmPDFOutput& out) {
     WriteDescriptorObject(out, first, name, embeds, Measure(*Face, Font.Style() & fsBold));
 
     if (embeds) {
-        std::string file = vlmpdf::StandaloneFont(*Face);
+        // A subset like the double-byte fonts' (glyph ids kept, so the face's cmap still
+        // leads from the encoding to them): a CJK face that only drew digits is megabytes.
+        std::string file;
+        if (SubsetsSimpleFont()) {
+            std::vector<uint32_t> glyphs;
+            std::vector<char32_t> chars;
+            for (const auto& [g, c] : glyphs_) glyphs.push_back(g), chars.push_back(c);
+            file = vlmpdf::SubsetFont(*Face, glyphs, chars);
+        } else {
+            file = vlmpdf::StandaloneFont(*Face);
+        }
         out.BeginObject(first + 4);
         WriteStream(out, file, true, " /Length1 " + std::to_string(file.size()));
     }

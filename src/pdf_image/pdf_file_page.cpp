@@ -8,6 +8,7 @@
 #include "objects/graphic_views.h"
 #include "objects/memo.h"
 #include "pdf_image/pdf_file.h"
+#include "pdf_image/pdf_spool.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
 #include "platform/codepage.h"
@@ -45,7 +46,12 @@ constexpr int32_t kSymbolCharset = 2;
 struct Segment {
     int32_t font = 0;
     std::string show;
+    // The embedded face has no such style: the screen makes it up, so the document must.
+    bool synthBold = false, synthItalic = false;
 };
+
+// The slant of made-up italics: 12 degrees, as the screen's oblique faces lean.
+constexpr double kSyntheticSlant = 0.2126;
 
 }  // namespace
 
@@ -64,6 +70,7 @@ void TvlmPDFPage::SelectFont(int32_t position, const TFont& font, int32_t& curre
 }
 
 void TvlmPDFPage::AddObject(TvlmView& view) {
+    if (finished_) throw plat::Error("PDF export: an object for a page that is already finished");
     if (auto* memo = dynamic_cast<TvlmCustomMemoView*>(&view)) {
         if (memo->Rotation() == 0 && (memo->BrushStyle == bsSolid || memo->BrushStyle == bsClear))
             AddMemo(*memo);
@@ -142,7 +149,11 @@ void TvlmPDFPage::AddMemoText(TvlmCustomMemoView& memo, const TFont& font) {
         // Symbol fonts index their glyphs by the bytes themselves, whatever the code page.
         if (AllBelow128(bytes) || !plat::IsDoubleByteCodePage() || font.Charset() == kSymbolCharset) {
             int32_t pos = File->AddFont(font);
-            plan.push_back({pos, File->Fonts[static_cast<size_t>(pos)]->ShowText(bytes)});
+            const TvlmPDFFont& simple = *File->Fonts[static_cast<size_t>(pos)];
+            const bool embedded = File->EmbeddedFonts && File->Embeddable(*simple.Face);
+            plan.push_back({pos, File->Fonts[static_cast<size_t>(pos)]->ShowText(bytes),
+                            embedded && simple.Face->SyntheticBold(),
+                            embedded && simple.Face->SyntheticItalic()});
             continue;
         }
         std::u32string text;
@@ -160,7 +171,8 @@ void TvlmPDFPage::AddMemoText(TvlmCustomMemoView& memo, const TFont& font) {
         if (embed) {
             for (const auto& [face, run] : runs) {
                 int32_t pos = File->AddFont(font, TvlmPDFFontKind::Identity, face);
-                plan.push_back({pos, File->Fonts[static_cast<size_t>(pos)]->ShowGlyphs(run)});
+                plan.push_back({pos, File->Fonts[static_cast<size_t>(pos)]->ShowGlyphs(run),
+                                face->SyntheticBold(), face->SyntheticItalic()});
             }
         } else {
             int32_t pos = File->AddFont(font, TvlmPDFFontKind::CMap, &primary);
@@ -194,11 +206,30 @@ void TvlmPDFPage::AddMemoText(TvlmCustomMemoView& memo, const TFont& font) {
 
         SelectFont(plans[i].front().font, font, current);
         Op("BT");
-        Op(N(X(x)) + " " + N(Y(y)) + " Td");
+        // A line slants as a whole: its segments follow each other from one text matrix.
+        const bool slanted =
+            std::any_of(plans[i].begin(), plans[i].end(), [](const Segment& s) { return s.synthItalic; });
+        if (slanted)
+            Op("1 0 " + N(kSyntheticSlant) + " 1 " + N(X(x)) + " " + N(Y(y)) + " Tm");
+        else
+            Op(N(X(x)) + " " + N(Y(y)) + " Td");
+        bool stroked = false;
         for (const Segment& s : plans[i]) {
             SelectFont(s.font, font, current);
+            if (s.synthBold != stroked) {
+                // Bold made up by filling and stroking the outlines with a pen of a 24th
+                // of the size, which widens them as the screen's emboldening does.
+                if (s.synthBold) {
+                    Op(TvlmPDFToolkit::ColorText(font.Color()) + " RG");
+                    Op(N(font.Size() / 24.0) + " w");
+                }
+                Op(s.synthBold ? "2 Tr" : "0 Tr");
+                stroked = s.synthBold;
+            }
             Op(s.show);
         }
+        // The rendering mode outlives the text object; later text starts from filling.
+        if (stroked) Op("0 Tr");
         Op("ET");
     }
 }
@@ -241,6 +272,17 @@ void TvlmPDFPage::AddPicture(TvlmView& view) {
     Op("Q");
 }
 
+void TvlmPDFPage::Finish() {
+    if (finished_) return;
+    spooledCompressed_ = File->Compressed;
+    const std::string deflated = spooledCompressed_ ? TvlmPDFFile::Deflate(Content) : std::string();
+    const std::string& data = spooledCompressed_ ? deflated : Content;
+    spoolAt_ = File->Spool().Append(data);
+    spoolSize_ = data.size();
+    std::string().swap(Content);
+    finished_ = true;
+}
+
 void TvlmPDFPage::WriteToStream(TvlmPDFOutput& out) {
     Offset = out.Position();
     const int32_t number = File->PageObjectNumber(Number);
@@ -262,16 +304,15 @@ void TvlmPDFPage::WriteToStream(TvlmPDFOutput& out) {
     out.Line(">>");
     out.Line("endobj");
 
-    const std::string body = File->Compressed ? TvlmPDFFile::Deflate(Content) : std::string();
-    const std::string& data = File->Compressed ? body : Content;
+    Finish();
     out.BeginObject(number + 1);
     out.Line("<<");
-    out.Line("/Length " + std::to_string(data.size()));
-    out.Line(std::string("/Filter [") + (File->Compressed ? "/FlateDecode" : "") + " ]");
+    out.Line("/Length " + std::to_string(spoolSize_));
+    out.Line(std::string("/Filter [") + (spooledCompressed_ ? "/FlateDecode" : "") + " ]");
     out.Line(">>");
     out.Line("stream");
-    out.Raw(data);
-    if (File->Compressed) out.Line("");
+    File->Spool().CopyTo(out, spoolAt_, spoolSize_);
+    if (spooledCompressed_) out.Line("");
     out.Line("endstream");
     out.Line("endobj");
 }

@@ -8,6 +8,7 @@
 
 #include "platform/errors.h"
 #include "platform/font.h"
+#include "platform/harfbuzz_handles.h"
 
 namespace vlmpdf {
 
@@ -64,29 +65,21 @@ std::string_view BlobBytes(hb_blob_t* blob) {
 class HbFace {
   public:
     explicit HbFace(const plat::FontFace& face) {
-        blob_ = hb_blob_create_from_file_or_fail(face.FilePath().c_str());
+        blob_.reset(hb_blob_create_from_file_or_fail(face.FilePath().c_str()));
         if (!blob_) throw plat::FileError("Cannot read the font file " + face.FilePath());
-        face_ = hb_face_create(blob_, static_cast<unsigned>(std::max(0, face.FaceIndex())));
+        face_.reset(hb_face_create(blob_.get(), static_cast<unsigned>(std::max(0, face.FaceIndex()))));
     }
-    ~HbFace() {
-        hb_face_destroy(face_);
-        hb_blob_destroy(blob_);
-    }
-    HbFace(const HbFace&) = delete;
-    HbFace& operator=(const HbFace&) = delete;
 
-    hb_face_t* Face() const { return face_; }
-    std::string_view File() const { return BlobBytes(blob_); }
+    hb_face_t* Face() const { return face_.get(); }
+    std::string_view File() const { return BlobBytes(blob_.get()); }
     std::string Table(hb_tag_t tag) const {
-        hb_blob_t* t = hb_face_reference_table(face_, tag);
-        std::string out(BlobBytes(t));
-        hb_blob_destroy(t);
-        return out;
+        const plat::HbBlob table(hb_face_reference_table(face_.get(), tag));
+        return std::string(BlobBytes(table.get()));
     }
 
   private:
-    hb_blob_t* blob_ = nullptr;
-    hb_face_t* face_ = nullptr;
+    plat::HbBlob blob_;
+    plat::HbFace face_;
 };
 
 constexpr hb_tag_t kGlyf = HB_TAG('g', 'l', 'y', 'f');
@@ -165,21 +158,18 @@ std::string StandaloneFont(const plat::FontFace& face) {
 std::string SubsetFont(const plat::FontFace& face, const std::vector<uint32_t>& glyphs,
                        const std::vector<char32_t>& characters) {
     HbFace f(face);
-    hb_subset_input_t* input = hb_subset_input_create_or_fail();
+    const plat::HbSubsetInput input(hb_subset_input_create_or_fail());
     if (!input) throw plat::Error("Cannot subset the font " + face.FilePath());
-    hb_set_t* glyphSet = hb_subset_input_glyph_set(input);
+    hb_set_t* glyphSet = hb_subset_input_glyph_set(input.get());
     for (uint32_t g : glyphs) hb_set_add(glyphSet, g);
-    hb_set_t* unicodes = hb_subset_input_unicode_set(input);
+    hb_set_t* unicodes = hb_subset_input_unicode_set(input.get());
     for (char32_t c : characters) hb_set_add(unicodes, static_cast<hb_codepoint_t>(c));
     // Content streams address glyphs by their ids in the whole face.
-    hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS);
-    hb_face_t* subset = hb_subset_or_fail(f.Face(), input);
-    hb_subset_input_destroy(input);
+    hb_subset_input_set_flags(input.get(), HB_SUBSET_FLAGS_RETAIN_GIDS);
+    const plat::HbFace subset(hb_subset_or_fail(f.Face(), input.get()));
     if (!subset) throw plat::Error("Cannot subset the font " + face.FilePath());
-    hb_blob_t* blob = hb_face_reference_blob(subset);
-    std::string out(BlobBytes(blob));
-    hb_blob_destroy(blob);
-    hb_face_destroy(subset);
+    const plat::HbBlob blob(hb_face_reference_blob(subset.get()));
+    std::string out(BlobBytes(blob.get()));
     if (out.empty()) throw plat::Error("Cannot subset the font " + face.FilePath());
     return out;
 }

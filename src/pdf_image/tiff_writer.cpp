@@ -229,9 +229,11 @@ std::string Rgb(const TvlmDib& dib, uint32_t width, uint32_t height, uint64_t st
             unsigned char* dst = reinterpret_cast<unsigned char*>(row.data()) + 3 * x;
             if (dib.BitCount == 16) {
                 uint32_t p = src[2 * x] | (uint32_t{src[2 * x + 1]} << 8);
-                dst[0] = static_cast<unsigned char>(((p >> 10) & 0x1F) * 8 + 7);
-                dst[1] = static_cast<unsigned char>(((p >> 5) & 0x1F) * 8 + 7);
-                dst[2] = static_cast<unsigned char>((p & 0x1F) * 8 + 7);
+                // The bitmap reader's widening, so black stays black and white white
+                // (component × 8 + 7 would lift black to 7, 7, 7).
+                dst[0] = static_cast<unsigned char>(plat::WidenChannel((p >> 10) & 0x1F, 0x1F));
+                dst[1] = static_cast<unsigned char>(plat::WidenChannel((p >> 5) & 0x1F, 0x1F));
+                dst[2] = static_cast<unsigned char>(plat::WidenChannel(p & 0x1F, 0x1F));
             } else {
                 const unsigned char* s = src + x * (dib.BitCount / 8u);
                 dst[0] = s[2];

@@ -34,6 +34,13 @@ class Bitmap {
     std::vector<uint32_t> pixels_;
 };
 
+// A colour channel of n bits widened to 8 so that the range stays whole: 0 stays 0 and the
+// largest value becomes 255 (0x10 of five bits gives 0x84). Readers and writers of 16-bit
+// pixels share it, so a picture keeps its colours through every path.
+constexpr uint32_t WidenChannel(uint32_t value, uint32_t maxValue) {
+    return maxValue == 0 ? 0 : static_cast<uint32_t>((uint64_t{value} * 255 + maxValue / 2) / maxValue);
+}
+
 // Largest picture a decoder accepts (pixels), so that a header cannot ask for gigabytes.
 constexpr int64_t kMaxPicturePixels = 100'000'000;
 

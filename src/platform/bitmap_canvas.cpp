@@ -5,6 +5,7 @@
 #include <cairo.h>
 
 #include "platform/bitmap.h"
+#include "platform/c_handles.h"
 #include "platform/cairo_canvas.h"
 #include "platform/errors.h"
 
@@ -19,21 +20,11 @@ std::unique_ptr<Canvas> CreateBitmapCanvas(Bitmap& target, int32_t dpiX, int32_t
         surface = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, target.Width(),
                                                       target.Height(), target.Width() * 4);
     }
-    cairo_t* cr = cairo_create(surface);
-    cairo_surface_destroy(surface);  // the context holds the surface
-    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
-        cairo_destroy(cr);
-        throw Error("Cannot draw on a bitmap of this size");
-    }
-    std::unique_ptr<Canvas> canvas;
-    try {
-        canvas = std::make_unique<CairoCanvas>(cr, dpiX, dpiY, antialiasText, false);
-    } catch (...) {
-        cairo_destroy(cr);
-        throw;
-    }
-    cairo_destroy(cr);  // the canvas keeps its own reference
-    return canvas;
+    // The context holds the surface, and the canvas its own reference to the context.
+    const CairoSurface owned(surface);
+    const CairoContext cr(cairo_create(surface));
+    if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) throw Error("Cannot draw on a bitmap of this size");
+    return std::make_unique<CairoCanvas>(cr.get(), dpiX, dpiY, antialiasText, false);
 }
 
 }  // namespace plat

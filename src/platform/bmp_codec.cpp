@@ -64,8 +64,7 @@ struct Channel {
     }
     uint32_t Get(uint32_t pixel) const {
         if (!max) return 0;
-        uint64_t v = (pixel & mask) >> shift;
-        return static_cast<uint32_t>((v * 255 + max / 2) / max);
+        return WidenChannel((pixel & mask) >> shift, max);
     }
 };
 

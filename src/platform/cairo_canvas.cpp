@@ -27,6 +27,8 @@
 #include <numbers>
 #include <span>
 
+#include "platform/c_handles.h"
+
 namespace plat {
 
 namespace {
@@ -200,11 +202,8 @@ bool XorPath(cairo_t* cr, Rgb rgb, bool stroke) {
     if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return false;
     const cairo_format_t format = cairo_image_surface_get_format(target);
     if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return false;
-    cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
-    if (clip->status != CAIRO_STATUS_SUCCESS) {
-        cairo_rectangle_list_destroy(clip);
-        return false;
-    }
+    const CairoRectangleList clip(cairo_copy_clip_rectangle_list(cr));
+    if (clip->status != CAIRO_STATUS_SUCCESS) return false;
     // The path's bounds in surface pixels.
     double ex0, ey0, ex1, ey1;
     if (stroke)
@@ -229,14 +228,12 @@ bool XorPath(cairo_t* cr, Rgb rgb, bool stroke) {
     const int by1 = static_cast<int>(std::clamp(std::ceil(py1) + 1, 0.0, double(height)));
     if (bx0 < bx1 && by0 < by1) {
         // The same path, clip and transformation, painted into a mask of those pixels.
-        cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, bx1 - bx0, by1 - by0);
-        if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
-            cairo_surface_destroy(mask);
-            cairo_rectangle_list_destroy(clip);
-            return false;
-        }
+        const CairoSurface maskSurface(cairo_image_surface_create(CAIRO_FORMAT_A8, bx1 - bx0, by1 - by0));
+        cairo_surface_t* mask = maskSurface.get();
+        if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) return false;
         cairo_surface_set_device_offset(mask, offX - bx0, offY - by0);
-        cairo_t* m = cairo_create(mask);
+        CairoContext maskContext(cairo_create(mask));
+        cairo_t* m = maskContext.get();
         cairo_matrix_t matrix;
         cairo_get_matrix(cr, &matrix);
         cairo_set_matrix(m, &matrix);
@@ -245,9 +242,8 @@ bool XorPath(cairo_t* cr, Rgb rgb, bool stroke) {
             cairo_rectangle(m, r.x, r.y, r.width, r.height);
         }
         cairo_clip(m);
-        cairo_path_t* path = cairo_copy_path(cr);
-        cairo_append_path(m, path);
-        cairo_path_destroy(path);
+        const CairoPath path(cairo_copy_path(cr));
+        cairo_append_path(m, path.get());
         cairo_set_antialias(m, CAIRO_ANTIALIAS_NONE);
         cairo_set_tolerance(m, cairo_get_tolerance(cr));
         cairo_set_fill_rule(m, cairo_get_fill_rule(cr));
@@ -263,7 +259,7 @@ bool XorPath(cairo_t* cr, Rgb rgb, bool stroke) {
         } else {
             cairo_fill(m);
         }
-        cairo_destroy(m);
+        maskContext.reset();
         cairo_surface_flush(mask);
         cairo_surface_flush(target);
         const unsigned char* maskData = cairo_image_surface_get_data(mask);
@@ -288,9 +284,7 @@ bool XorPath(cairo_t* cr, Rgb rgb, bool stroke) {
             }
         }
         cairo_surface_mark_dirty_rectangle(target, bx0, by0, bx1 - bx0, by1 - by0);
-        cairo_surface_destroy(mask);
     }
-    cairo_rectangle_list_destroy(clip);
     cairo_new_path(cr);
     return true;
 }
@@ -309,7 +303,7 @@ void PaintWithPen(cairo_t* cr, const Pen& pen, bool stroke) {
 
 // 8 x 8 hatch patterns, one byte per row, bit 0x80 the leftmost pixel, aligned to the
 // canvas origin. The forward diagonal runs down to the right (\), the backward one up (/).
-cairo_pattern_t* HatchPattern(BrushStyle style) {
+CairoPattern HatchPattern(BrushStyle style) {
     static constexpr uint8_t kHatches[6][8] = {
         {0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00},  // horizontal
         {0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08},  // vertical
@@ -319,17 +313,17 @@ cairo_pattern_t* HatchPattern(BrushStyle style) {
         {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},  // diagonal cross
     };
     const auto& bits = kHatches[static_cast<int>(style) - static_cast<int>(BrushStyle::Horizontal)];
-    cairo_surface_t* tile = cairo_image_surface_create(CAIRO_FORMAT_A8, 8, 8);
+    const CairoSurface tileSurface(cairo_image_surface_create(CAIRO_FORMAT_A8, 8, 8));
+    cairo_surface_t* tile = tileSurface.get();
     cairo_surface_flush(tile);
     unsigned char* data = cairo_image_surface_get_data(tile);
     const int stride = cairo_image_surface_get_stride(tile);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) data[y * stride + x] = (bits[y] & (0x80 >> x)) ? 0xFF : 0x00;
     cairo_surface_mark_dirty(tile);
-    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(tile);
-    cairo_surface_destroy(tile);
-    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
-    cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+    CairoPattern pattern(cairo_pattern_create_for_surface(tile));
+    cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_REPEAT);
+    cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_NEAREST);
     return pattern;
 }
 
@@ -347,9 +341,7 @@ void FillWithBrush(cairo_t* cr, const Brush& brush) {
     cairo_save(cr);
     cairo_clip(cr);
     SetSource(cr, ColorToRgb(brush.color));
-    cairo_pattern_t* hatch = HatchPattern(brush.style);
-    cairo_mask(cr, hatch);
-    cairo_pattern_destroy(hatch);
+    cairo_mask(cr, HatchPattern(brush.style).get());
     cairo_restore(cr);
 }
 
@@ -711,11 +703,9 @@ void CairoCanvas::StretchDraw(const Rect& dest, const Bitmap& bitmap) {
         const int64_t y0 = std::max<int64_t>(dest.top, lo(cy0)), y1 = std::min<int64_t>(dest.bottom, hi(cy1));
         if (x0 >= x1 || y0 >= y1 || (x1 - x0) * (y1 - y0) > kMaxPicturePixels) return;
         const int w = static_cast<int>(x1 - x0), h = static_cast<int>(y1 - y0);
-        cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-        if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
-            cairo_surface_destroy(image);
-            return;
-        }
+        const CairoSurface imageSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+        cairo_surface_t* image = imageSurface.get();
+        if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) return;
         std::vector<int32_t> columns(static_cast<size_t>(w));
         for (int i = 0; i < w; ++i) columns[i] = static_cast<int32_t>((x0 + i - dest.left) * sw / dw);
         unsigned char* data = cairo_image_surface_get_data(image);
@@ -730,15 +720,13 @@ void CairoCanvas::StretchDraw(const Rect& dest, const Bitmap& bitmap) {
         cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_NEAREST);
         cairo_rectangle(cr_, static_cast<double>(x0), static_cast<double>(y0), w, h);
         cairo_fill(cr_);
-        cairo_surface_destroy(image);
         return;
     }
     // Vector surfaces keep the picture at its own size, scaled without smoothing.
-    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bitmap.Width(), bitmap.Height());
-    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(image);
-        return;
-    }
+    const CairoSurface imageSurface(
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bitmap.Width(), bitmap.Height()));
+    cairo_surface_t* image = imageSurface.get();
+    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) return;
     unsigned char* data = cairo_image_surface_get_data(image);
     const int stride = cairo_image_surface_get_stride(image);
     for (int32_t y = 0; y < bitmap.Height(); ++y) {
@@ -747,7 +735,8 @@ void CairoCanvas::StretchDraw(const Rect& dest, const Bitmap& bitmap) {
         for (int32_t x = 0; x < bitmap.Width(); ++x) out[x] = src[x] | 0xFF000000u;
     }
     cairo_surface_mark_dirty(image);
-    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(image);
+    const CairoPattern picture(cairo_pattern_create_for_surface(image));
+    cairo_pattern_t* pattern = picture.get();
     cairo_matrix_t matrix;
     cairo_matrix_init_scale(&matrix, double(sw) / double(dw), double(sh) / double(dh));
     cairo_matrix_translate(&matrix, -dest.left, -dest.top);
@@ -757,8 +746,6 @@ void CairoCanvas::StretchDraw(const Rect& dest, const Bitmap& bitmap) {
     cairo_set_source(cr_, pattern);
     cairo_rectangle(cr_, dest.left, dest.top, static_cast<double>(dw), static_cast<double>(dh));
     cairo_fill(cr_);
-    cairo_pattern_destroy(pattern);
-    cairo_surface_destroy(image);
 }
 
 void CairoCanvas::IntersectClipRect(const Rect& r) {

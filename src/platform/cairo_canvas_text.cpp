@@ -8,6 +8,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/bidi.h"
+#include "platform/c_handles.h"
 #include "platform/cairo_canvas.h"
 #include "platform/font.h"
 
@@ -34,9 +36,9 @@ std::vector<int32_t> CairoCanvas::CharAdvances(std::u32string_view text) {
     return face.Advances(text, face.EmForHeight(font.height));
 }
 
-// Right-to-left reading lays the characters out from right to left inside the same box a
-// left-to-right run would fill: the first character's cell ends at x + the total advance
-// and the last one starts at x (what GDI shows for a left-aligned device context).
+// Right-to-left reading keeps the box a left-to-right run would fill and the advance of
+// every character; only the order in which the characters are laid out from x changes
+// (the bidirectional algorithm's visual order), so the run is exactly as wide as measured.
 void CairoCanvas::TextOut(int32_t x, int32_t y, std::u32string_view text,
                           const std::vector<int32_t>* advances, const Rect* clip, uint32_t flags) {
     if (text.empty()) return;
@@ -58,13 +60,21 @@ void CairoCanvas::TextOut(int32_t x, int32_t y, std::u32string_view text,
     };
     std::vector<Placed> placed;
     placed.reserve(text.size());
-    const bool rtl = (flags & kTextRtlReading) != 0;
-    int64_t pen = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const FontFace& face = primary.FaceFor(text[i]);
-        const int64_t left = rtl ? total - pen - widths[i] : pen;
-        pen += widths[i];
-        placed.push_back({&face, {face.GlyphIndex(text[i]), static_cast<double>(left), 0.0}});
+    if ((flags & kTextRtlReading) != 0) {
+        const VisualRun visual = RightToLeftVisualOrder(text);
+        int64_t pen = 0;
+        for (size_t i : visual.order) {
+            const FontFace& face = primary.FaceFor(visual.glyphs[i]);
+            placed.push_back({&face, {face.GlyphIndex(visual.glyphs[i]), static_cast<double>(pen), 0.0}});
+            pen += widths[i];
+        }
+    } else {
+        int64_t pen = 0;
+        for (size_t i = 0; i < text.size(); ++i) {
+            const FontFace& face = primary.FaceFor(text[i]);
+            placed.push_back({&face, {face.GlyphIndex(text[i]), static_cast<double>(pen), 0.0}});
+            pen += widths[i];
+        }
     }
 
     cairo_t* cr = Context();
@@ -81,12 +91,12 @@ void CairoCanvas::TextOut(int32_t x, int32_t y, std::u32string_view text,
     cairo_set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
 
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_antialias(options, AntialiasText() ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_set_font_options(cr, options);
-    cairo_font_options_destroy(options);
+    const CairoFontOptions options(cairo_font_options_create());
+    cairo_font_options_set_antialias(options.get(),
+                                     AntialiasText() ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+    cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);
+    cairo_set_font_options(cr, options.get());
 
     const double baseline = metrics.ascent;
     std::vector<cairo_glyph_t> glyphs;

@@ -17,6 +17,7 @@
 #include <numeric>
 #include <tuple>
 
+#include "platform/c_handles.h"
 #include "platform/codepage.h"
 #include "platform/errors.h"
 
@@ -126,13 +127,12 @@ class FontRegistry {
         auto key = std::make_tuple(CodePage(), std::string(ansiName), bold, italic, charset);
         if (auto it = requests_.find(key); it != requests_.end()) return *it->second;
         std::string family = AnsiToUtf8(ansiName);
-        FcPattern* pattern = FcPatternCreate();
+        const FcPatternHandle pattern(FcPatternCreate());
         if (!family.empty())
-            FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+            FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
         if (const char* lang = LanguageOfCharset(charset))
-            FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(lang));
-        const FontFace* face = Best(pattern, bold, italic, 0);
-        FcPatternDestroy(pattern);
+            FcPatternAddString(pattern.get(), FC_LANG, reinterpret_cast<const FcChar8*>(lang));
+        const FontFace* face = Best(pattern.get(), bold, italic, 0);
         if (!face) throw Error("No font can be loaded for the font \"" + family + "\"");
         requests_.emplace(std::move(key), face);
         return *face;
@@ -140,19 +140,20 @@ class FontRegistry {
 
     // A face with the base's weight and slant that has c, or nullptr.
     const FontFace* FallbackFor(const FontFace& base, char32_t c) {
-        FcPattern* pattern = FcPatternCreate();
+        const FcPatternHandle pattern(FcPatternCreate());
         if (PrefersMingFallback(c)) {
-            FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(kMingFamily));
-            FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("zh-tw"));
+            FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(kMingFamily));
+            FcPatternAddString(pattern.get(), FC_LANG, reinterpret_cast<const FcChar8*>("zh-tw"));
         }
-        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(base.FamilyName().c_str()));
-        FcCharSet* chars = FcCharSetCreate();
-        FcCharSetAddChar(chars, c);
-        FcPatternAddCharSet(pattern, FC_CHARSET, chars);
-        FcCharSetDestroy(chars);
-        const FontFace* face = Best(pattern, base.wantBold_, base.wantItalic_, c);
-        FcPatternDestroy(pattern);
-        return face;
+        FcPatternAddString(pattern.get(), FC_FAMILY,
+                           reinterpret_cast<const FcChar8*>(base.FamilyName().c_str()));
+        {
+            // The pattern keeps its own copy of the set.
+            const FcCharSetHandle chars(FcCharSetCreate());
+            FcCharSetAddChar(chars.get(), c);
+            FcPatternAddCharSet(pattern.get(), FC_CHARSET, chars.get());
+        }
+        return Best(pattern.get(), base.wantBold_, base.wantItalic_, c);
     }
 
   private:
@@ -175,22 +176,23 @@ class FontRegistry {
     static FcConfig* LoadConfig(std::string& pathOut) {
         std::vector<std::string> candidates;
         if (const char* env = std::getenv("VL3_FONTS_CONF"); env && *env) candidates.emplace_back(env);
+        // Installed, the file is in <prefix>/share/vl3 beside <prefix>/bin; in the build tree,
+        // in share/vl3 beside the programs. No path is compiled in, so a moved tree still works.
         std::error_code ec;
-        auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-        if (!ec) candidates.push_back((exe.parent_path().parent_path() / "share/vl3/fonts.conf").string());
-#ifdef VL3_DATA_DIR
-        candidates.push_back(std::string(VL3_DATA_DIR) + "/fonts.conf");
-#endif
+        const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+        if (!ec) {
+            candidates.push_back((exe.parent_path().parent_path() / "share/vl3/fonts.conf").string());
+            candidates.push_back((exe.parent_path() / "share/vl3/fonts.conf").string());
+        }
         for (const auto& path : candidates) {
             if (!std::filesystem::is_regular_file(path, ec)) continue;
-            FcConfig* config = FcConfigCreate();
+            FcConfigHandle config(FcConfigCreate());
             if (config &&
-                FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(path.c_str()), FcTrue) &&
-                FcConfigBuildFonts(config) && HasFonts(config)) {
+                FcConfigParseAndLoad(config.get(), reinterpret_cast<const FcChar8*>(path.c_str()), FcTrue) &&
+                FcConfigBuildFonts(config.get()) && HasFonts(config.get())) {
                 pathOut = std::filesystem::absolute(path, ec).lexically_normal().string();
-                return config;
+                return config.release();
             }
-            if (config) FcConfigDestroy(config);
         }
         pathOut.clear();
         return FcInitLoadConfigAndFonts();
@@ -211,7 +213,8 @@ class FontRegistry {
         FcConfigSubstitute(config_, pattern, FcMatchPattern);
         FcDefaultSubstitute(pattern);
         FcResult result = FcResultNoMatch;
-        FcFontSet* set = FcFontSort(config_, pattern, FcFalse, nullptr, &result);
+        const FcFontSetHandle sorted(FcFontSort(config_, pattern, FcFalse, nullptr, &result));
+        FcFontSet* set = sorted.get();
         if (!set) return nullptr;
         const FontFace* found = nullptr;
         for (int i = 0; i < set->nfont && !found; ++i) {
@@ -238,7 +241,6 @@ class FontRegistry {
             if (face && c != 0 && face->GlyphIndexLocked(c) == 0) face = nullptr;
             found = face;
         }
-        FcFontSetDestroy(set);
         return found;
     }
 

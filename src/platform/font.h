@@ -16,9 +16,9 @@ typedef struct FT_FaceRec_* FT_Face;
 
 namespace plat {
 
-// The fontconfig file in use: $VL3_FONTS_CONF, else the installed or source-tree
-// data/fonts.conf; empty when none could be loaded and the system default is used. Loads
-// the configuration on first use.
+// The fontconfig file in use: $VL3_FONTS_CONF, else share/vl3/fonts.conf found from the
+// executable (installed or in the build tree); empty when none could be loaded and the system default is
+// used. Loads the configuration on first use.
 std::string FontConfigPath();
 
 // An em size in pixels, kept as the exact fraction num / den: a positive (cell) height

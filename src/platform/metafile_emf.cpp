@@ -11,6 +11,7 @@
 #include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/metafile_player.h"
+#include "platform/metafile_records.h"
 
 namespace plat::mf {
 
@@ -115,7 +116,7 @@ bool DibParts(const Bytes& r, size_t at, std::string_view& bmi, std::string_view
 
 // BITBLT, STRETCHBLT, ALPHABLEND and TRANSPARENTBLT share one layout.
 void Blt(Player& pl, const Bytes& r, uint32_t type) {
-    bool stretch = type != 76;
+    bool stretch = type != emr::BitBlt;
     if (!r.Has(0, stretch ? 108 : 100)) return;
     Player::Blit b;
     b.x = r.I32(24);
@@ -130,14 +131,14 @@ void Blt(Player& pl, const Bytes& r, uint32_t type) {
     uint32_t usage = r.U32(80);
     std::string_view bmi, bits;
     if (!DibParts(r, 84, bmi, bits)) {
-        if (type == 76 || type == 77) pl.PatBlt(b.x, b.y, b.w, b.h, b.rop);
+        if (type == emr::BitBlt || type == emr::StretchBlt) pl.PatBlt(b.x, b.y, b.w, b.h, b.rop);
         return;
     }
     if (usage != 0) return;                       // palette-index colours
-    if (type == 114) {                            // AlphaBlend: the raster operation holds the blend function
+    if (type == emr::AlphaBlend) {                // the raster operation holds the blend function
         if (((b.rop >> 16) & 0xFF) == 0) return;  // constant alpha 0
         b.rop = 0xCC0020;                         // drawn opaque: the decoded pixels carry no alpha
-    } else if (type == 116) {                     // TransparentBlt: the raster operation holds the colour
+    } else if (type == emr::TransparentBlt) {     // the raster operation holds the colour
         b.transparentColor = true;
         b.transparent = b.rop;
         b.rop = 0xCC0020;
@@ -215,121 +216,121 @@ void PlayRecord(Player& pl, uint32_t type, const Bytes& r) {
     auto i32 = [&](size_t o) { return static_cast<double>(r.I32(o)); };
     bool has12 = r.Has(0, 12), has16 = r.Has(0, 16), has24 = r.Has(0, 24);
     switch (type) {
-        case 2:
-        case 3:
-        case 4:
-        case 5:
-        case 6:
-        case 85:
-        case 86:
-        case 87:
-        case 88:
-        case 89: {
+        case emr::PolyBezier:
+        case emr::Polygon:
+        case emr::Polyline:
+        case emr::PolyBezierTo:
+        case emr::PolylineTo:
+        case emr::PolyBezier16:
+        case emr::Polygon16:
+        case emr::Polyline16:
+        case emr::PolyBezierTo16:
+        case emr::PolylineTo16: {
             if (!r.Has(0, 28)) break;
-            bool small = type >= 85;
+            bool small = type >= emr::PolyBezier16;
             auto pts = Points(r, 28, r.U32(24), small);
-            switch (small ? type - 83 : type) {
-                case 2:
+            switch (small ? type - (emr::PolyBezier16 - emr::PolyBezier) : type) {
+                case emr::PolyBezier:
                     pl.PolyBezier(pts, false);
                     break;
-                case 3:
+                case emr::Polygon:
                     pl.Polygon(pts);
                     break;
-                case 4:
+                case emr::Polyline:
                     pl.Polyline(pts);
                     break;
-                case 5:
+                case emr::PolyBezierTo:
                     pl.PolyBezier(pts, true);
                     break;
-                case 6:
+                case emr::PolylineTo:
                     pl.Polyline(pts, true, true);
                     break;
             }
             break;
         }
-        case 7:
-        case 90:
-            pl.PolyPolyline(PolyPoints(r, type == 90));
+        case emr::PolyPolyline:
+        case emr::PolyPolyline16:
+            pl.PolyPolyline(PolyPoints(r, type == emr::PolyPolyline16));
             break;
-        case 8:
-        case 91:
-            pl.PolyPolygon(PolyPoints(r, type == 91));
+        case emr::PolyPolygon:
+        case emr::PolyPolygon16:
+            pl.PolyPolygon(PolyPoints(r, type == emr::PolyPolygon16));
             break;
-        case 9:
+        case emr::SetWindowExtEx:
             if (has16) pl.SetWindowExt(i32(8), i32(12));
             break;
-        case 10:
+        case emr::SetWindowOrgEx:
             if (has16) pl.SetWindowOrg(i32(8), i32(12));
             break;
-        case 11:
+        case emr::SetViewportExtEx:
             if (has16) pl.SetViewportExt(i32(8), i32(12));
             break;
-        case 12:
+        case emr::SetViewportOrgEx:
             if (has16) pl.SetViewportOrg(i32(8), i32(12));
             break;
-        case 15:
+        case emr::SetPixelV:
             if (r.Has(0, 20)) pl.SetPixel(i32(8), i32(12), r.U32(16));
             break;
-        case 17:
+        case emr::SetMapMode:
             if (has12) pl.SetMapMode(r.I32(8));
             break;
-        case 18:
+        case emr::SetBkMode:
             if (has12) dc.bkMode = r.I32(8);
             break;
-        case 19:
+        case emr::SetPolyFillMode:
             if (has12) dc.polyFillMode = r.I32(8);
             break;
-        case 20:
+        case emr::SetRop2:
             if (has12) dc.rop2 = r.I32(8);
             break;
-        case 22:
+        case emr::SetTextAlign:
             if (has12) dc.textAlign = r.U32(8);
             break;
-        case 24:
+        case emr::SetTextColor:
             if (has12) dc.textColor = r.U32(8);
             break;
-        case 25:
+        case emr::SetBkColor:
             if (has12) dc.bkColor = r.U32(8);
             break;
-        case 27:
+        case emr::MoveToEx:
             if (has16) pl.MoveTo(i32(8), i32(12));
             break;
-        case 54:
+        case emr::LineTo:
             if (has16) pl.LineTo(i32(8), i32(12));
             break;
-        case 30:
+        case emr::IntersectClipRect:
             if (has24) pl.IntersectClip(i32(8), i32(12), i32(16), i32(20));
             break;
-        case 31:
-        case 32:
+        case emr::ScaleViewportExtEx:
+        case emr::ScaleWindowExtEx:
             if (has24 && r.I32(12) != 0 && r.I32(20) != 0) {
-                PointD ext = type == 31 ? dc.viewportExt : dc.windowExt;
+                PointD ext = type == emr::ScaleViewportExtEx ? dc.viewportExt : dc.windowExt;
                 double x = std::trunc(ext.x * i32(8) / i32(12)), y = std::trunc(ext.y * i32(16) / i32(20));
-                if (type == 31)
+                if (type == emr::ScaleViewportExtEx)
                     pl.SetViewportExt(x, y);
                 else
                     pl.SetWindowExt(x, y);
             }
             break;
-        case 33:
+        case emr::SaveDc:
             pl.SaveDc();
             break;
-        case 34:
+        case emr::RestoreDc:
             if (has12) pl.RestoreDc(r.I32(8));
             break;
-        case 35:
+        case emr::SetWorldTransform:
             if (r.Has(0, 32)) pl.SetWorldTransform(ReadMatrix(r, 8));
             break;
-        case 36:
+        case emr::ModifyWorldTransform:
             if (r.Has(0, 36)) pl.ModifyWorldTransform(ReadMatrix(r, 8), r.U32(32));
             break;
-        case 37:
+        case emr::SelectObject:
             if (has12) pl.SelectObject(r.U32(8));
             break;
-        case 40:
+        case emr::DeleteObject:
             if (has12) pl.DeleteObject(r.U32(8));
             break;
-        case 38: {
+        case emr::CreatePen: {
             if (!r.Has(0, 28)) break;
             GdiObject o;
             o.kind = ObjKind::Pen;
@@ -337,7 +338,7 @@ void PlayRecord(Player& pl, uint32_t type, const Bytes& r) {
             pl.CreateObjectAt(r.U32(8), std::move(o));
             break;
         }
-        case 95: {  // EXTCREATEPEN
+        case emr::ExtCreatePen: {
             if (!r.Has(0, 48)) break;
             GdiObject o;
             o.kind = ObjKind::Pen;
@@ -350,7 +351,7 @@ void PlayRecord(Player& pl, uint32_t type, const Bytes& r) {
             pl.CreateObjectAt(r.U32(8), std::move(o));
             break;
         }
-        case 39: {
+        case emr::CreateBrushIndirect: {
             if (!r.Has(0, 24)) break;
             GdiObject o;
             o.kind = ObjKind::Brush;
@@ -359,11 +360,11 @@ void PlayRecord(Player& pl, uint32_t type, const Bytes& r) {
             pl.CreateObjectAt(r.U32(8), std::move(o));
             break;
         }
-        case 93:
-        case 94:
+        case emr::CreateMonoBrush:
+        case emr::CreateDibPatternBrushPt:
             if (r.Has(0, 32)) pl.CreateObjectAt(r.U32(8), PatternBrush(r));
             break;
-        case 82: {  // EXTCREATEFONTINDIRECTW
+        case emr::ExtCreateFontIndirectW: {
             if (!r.Has(0, 40)) break;
             GdiObject o;
             o.kind = ObjKind::Font;
@@ -381,28 +382,28 @@ void PlayRecord(Player& pl, uint32_t type, const Bytes& r) {
             pl.CreateObjectAt(r.U32(8), std::move(o));
             break;
         }
-        case 42:
+        case emr::Ellipse:
             if (has24) pl.Ellipse(i32(8), i32(12), i32(16), i32(20));
             break;
-        case 43:
+        case emr::Rectangle:
             if (has24) pl.Rectangle(i32(8), i32(12), i32(16), i32(20));
             break;
-        case 44:
+        case emr::RoundRect:
             if (r.Has(0, 32)) pl.RoundRect(i32(8), i32(12), i32(16), i32(20), i32(24), i32(28));
             break;
-        case 45:
-        case 46:
-        case 47:
-        case 55:
+        case emr::Arc:
+        case emr::Chord:
+        case emr::Pie:
+        case emr::ArcTo:
             if (r.Has(0, 40)) {
-                auto kind = type == 45   ? Player::ArcKind::Arc
-                            : type == 46 ? Player::ArcKind::Chord
-                            : type == 47 ? Player::ArcKind::Pie
-                                         : Player::ArcKind::ArcTo;
+                auto kind = type == emr::Arc     ? Player::ArcKind::Arc
+                            : type == emr::Chord ? Player::ArcKind::Chord
+                            : type == emr::Pie   ? Player::ArcKind::Pie
+                                                 : Player::ArcKind::ArcTo;
                 pl.Arc(kind, i32(8), i32(12), i32(16), i32(20), i32(24), i32(28), i32(32), i32(36));
             }
             break;
-        case 41: {  // ANGLEARC
+        case emr::AngleArc: {
             if (!r.Has(0, 28)) break;
             double cx = i32(8), cy = i32(12), radius = r.U32(16), start = r.F32(20), sweep = r.F32(24);
             if (!std::isfinite(start) || !std::isfinite(sweep)) break;
@@ -415,63 +416,64 @@ void PlayRecord(Player& pl, uint32_t type, const Bytes& r) {
             pl.Polyline(pts, true, true);
             break;
         }
-        case 57:
+        case emr::SetArcDirection:
             if (has12) dc.arcClockwise = r.U32(8) == 2;
             break;
-        case 59:
+        case emr::BeginPath:
             pl.BeginPath();
             break;
-        case 60:
+        case emr::EndPath:
             pl.EndPath();
             break;
-        case 61:
+        case emr::CloseFigure:
             pl.CloseFigure();
             break;
-        case 62:
+        case emr::FillPath:
             pl.FillPath(true, false);
             break;
-        case 63:
+        case emr::StrokeAndFillPath:
             pl.FillPath(true, true);
             break;
-        case 64:
+        case emr::StrokePath:
             pl.FillPath(false, true);
             break;
-        case 67:
+        case emr::SelectClipPath:
             pl.SelectClipPath();
             break;
-        case 68:
+        case emr::AbortPath:
             pl.AbortPath();
             break;
-        case 75:
+        case emr::ExtSelectClipRgn:
             SelectClipRegion(pl, r);
             break;
-        case 71:    // FILLRGN with a brush object
-        case 74: {  // PAINTRGN with the current brush
-            if (!r.Has(0, type == 71 ? 32 : 28)) break;
+        case emr::FillRgn:     // FILLRGN with a brush object
+        case emr::PaintRgn: {  // PAINTRGN with the current brush
+            if (!r.Has(0, type == emr::FillRgn ? 32 : 28)) break;
             LogBrush saved = dc.brush;
-            if (type == 71) pl.SelectObject(r.U32(28));
-            RegionRects(r, type == 71 ? 32 : 28, r.U32(24), [&](int32_t l, int32_t t, int32_t rt, int32_t b) {
-                pl.FillRegionRect(pl.MapRef(l, t), pl.MapRef(rt, b));
-            });
+            if (type == emr::FillRgn) pl.SelectObject(r.U32(28));
+            RegionRects(r, type == emr::FillRgn ? 32 : 28, r.U32(24),
+                        [&](int32_t l, int32_t t, int32_t rt, int32_t b) {
+                            pl.FillRegionRect(pl.MapRef(l, t), pl.MapRef(rt, b));
+                        });
             dc.brush = saved;
             break;
         }
-        case 76:
-        case 77:
-        case 114:
-        case 116:
+        case emr::BitBlt:
+        case emr::StretchBlt:
+        case emr::AlphaBlend:
+        case emr::TransparentBlt:
             Blt(pl, r, type);
             break;
-        case 80:
+        case emr::SetDiBitsToDevice:
             StretchDiBits(pl, r, true);
             break;
-        case 81:
+        case emr::StretchDiBits:
             StretchDiBits(pl, r, false);
             break;
-        case 83:
+        case emr::ExtTextOutA:
             ExtTextOut(pl, r, false);
             break;
-        case 84:
+        case emr::ExtTextOutW:
             ExtTextOut(pl, r, true);
             break;
         default:
@@ -502,7 +504,7 @@ class EmfMetafile : public Metafile {
         while (b.Has(at, 8)) {
             uint32_t type = b.U32(at);
             uint64_t size = b.U32(at + 4);
-            if (size < 8 || size > data.size() - at || type == 14) break;  // EMR_EOF
+            if (size < 8 || size > data.size() - at || type == emr::Eof) break;
             PlayRecord(pl, type, Bytes{data.substr(at, static_cast<size_t>(size))});
             at += static_cast<size_t>(size);
         }

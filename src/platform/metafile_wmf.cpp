@@ -10,6 +10,7 @@
 
 #include "platform/errors.h"
 #include "platform/metafile_player.h"
+#include "platform/metafile_records.h"
 
 namespace plat::mf {
 
@@ -107,7 +108,7 @@ void DibBlit(Player& pl, uint16_t function, const Bytes& p) {
     if (!p.Has(0, 4)) return;
     b.rop = p.U32(0);
     size_t dibAt;
-    if (function == 0x0940 || function == 0x0922) {  // BitBlt
+    if (function == wmr::DibBitBlt || function == wmr::BitBlt) {
         if (!withBitmap) {
             if (p.Has(0, 18)) pl.PatBlt(p.I16(16), p.I16(14), p.I16(12), p.I16(10), b.rop);
             return;
@@ -136,7 +137,7 @@ void DibBlit(Player& pl, uint16_t function, const Bytes& p) {
         b.x = p.I16(18);
         dibAt = 20;
     }
-    if (function == 0x0922 || function == 0x0B23) return;  // device-dependent bitmap
+    if (function == wmr::BitBlt || function == wmr::StretchBlt) return;  // device-dependent bitmap
     std::string_view bmi, bits;
     if (SplitPackedDib(p.d.substr(dibAt), bmi, bits)) pl.DrawDib(b, bmi, bits);
 }
@@ -175,86 +176,86 @@ void PlayRecord(Player& pl, uint16_t function, const Bytes& p) {
     DcState& dc = pl.dc();
     auto i16 = [&](size_t o) { return static_cast<double>(p.I16(o)); };
     switch (function) {
-        case 0x0201:
+        case wmr::SetBkColor:
             if (p.Has(0, 4)) dc.bkColor = p.U32(0);
             break;
-        case 0x0209:
+        case wmr::SetTextColor:
             if (p.Has(0, 4)) dc.textColor = p.U32(0);
             break;
-        case 0x0102:
+        case wmr::SetBkMode:
             if (p.Has(0, 2)) dc.bkMode = p.U16(0);
             break;
-        case 0x0103:
+        case wmr::SetMapMode:
             if (p.Has(0, 2)) pl.SetMapMode(p.U16(0));
             break;
-        case 0x0104:
+        case wmr::SetRop2:
             if (p.Has(0, 2)) dc.rop2 = p.U16(0);
             break;
-        case 0x0106:
+        case wmr::SetPolyFillMode:
             if (p.Has(0, 2)) dc.polyFillMode = p.U16(0);
             break;
-        case 0x012E:
+        case wmr::SetTextAlign:
             if (p.Has(0, 2)) dc.textAlign = p.U16(0);
             break;
-        case 0x020B:
+        case wmr::SetWindowOrg:
             if (p.Has(0, 4)) pl.SetWindowOrg(i16(2), i16(0));
             break;
-        case 0x020C:
+        case wmr::SetWindowExt:
             if (p.Has(0, 4)) pl.SetWindowExt(i16(2), i16(0));
             break;
-        case 0x020F:  // OffsetWindowOrg
+        case wmr::OffsetWindowOrg:
             if (p.Has(0, 4)) pl.SetWindowOrg(dc.windowOrg.x + i16(2), dc.windowOrg.y + i16(0));
             break;
-        case 0x0410:  // ScaleWindowExt
+        case wmr::ScaleWindowExt:
             if (p.Has(0, 8) && p.I16(0) != 0 && p.I16(4) != 0)
                 pl.SetWindowExt(std::trunc(dc.windowExt.x * i16(6) / i16(4)),
                                 std::trunc(dc.windowExt.y * i16(2) / i16(0)));
             break;
-        case 0x0214:
+        case wmr::MoveTo:
             if (p.Has(0, 4)) pl.MoveTo(i16(2), i16(0));
             break;
-        case 0x0213:
+        case wmr::LineTo:
             if (p.Has(0, 4)) pl.LineTo(i16(2), i16(0));
             break;
-        case 0x0416:
+        case wmr::IntersectClipRect:
             if (p.Has(0, 8)) pl.IntersectClip(i16(6), i16(4), i16(2), i16(0));
             break;
-        case 0x041B:
+        case wmr::Rectangle:
             if (p.Has(0, 8)) pl.Rectangle(i16(6), i16(4), i16(2), i16(0));
             break;
-        case 0x0418:
+        case wmr::Ellipse:
             if (p.Has(0, 8)) pl.Ellipse(i16(6), i16(4), i16(2), i16(0));
             break;
-        case 0x061C:
+        case wmr::RoundRect:
             if (p.Has(0, 12)) pl.RoundRect(i16(10), i16(8), i16(6), i16(4), i16(2), i16(0));
             break;
-        case 0x0817:
-        case 0x081A:
-        case 0x0830:
+        case wmr::Arc:
+        case wmr::Pie:
+        case wmr::Chord:
             if (p.Has(0, 16)) {
-                auto kind = function == 0x0817   ? Player::ArcKind::Arc
-                            : function == 0x081A ? Player::ArcKind::Pie
-                                                 : Player::ArcKind::Chord;
+                auto kind = function == wmr::Arc   ? Player::ArcKind::Arc
+                            : function == wmr::Pie ? Player::ArcKind::Pie
+                                                   : Player::ArcKind::Chord;
                 pl.Arc(kind, i16(14), i16(12), i16(10), i16(8), i16(6), i16(4), i16(2), i16(0));
             }
             break;
-        case 0x061D:
+        case wmr::PatBlt:
             if (p.Has(0, 12)) pl.PatBlt(i16(10), i16(8), i16(6), i16(4), p.U32(0));
             break;
-        case 0x041F:
+        case wmr::SetPixel:
             if (p.Has(0, 8)) pl.SetPixel(i16(6), i16(4), p.U32(0));
             break;
-        case 0x0324:
-        case 0x0325:
+        case wmr::Polygon:
+        case wmr::Polyline:
             if (p.Has(0, 2)) {
                 auto pts = Points(p, 2, p.U16(0));
-                if (function == 0x0324)
+                if (function == wmr::Polygon)
                     pl.Polygon(pts);
                 else
                     pl.Polyline(pts);
             }
             break;
-        case 0x0538: {  // PolyPolygon
+        case wmr::PolyPolygon: {
             if (!p.Has(0, 2)) break;
             uint64_t n = p.U16(0);
             if (!p.Has(2, n * 2)) break;
@@ -269,13 +270,13 @@ void PlayRecord(Player& pl, uint16_t function, const Bytes& p) {
             pl.PolyPolygon(polys);
             break;
         }
-        case 0x0521:
+        case wmr::TextOut:
             ExtTextOut(pl, p, false);
             break;
-        case 0x0A32:
+        case wmr::ExtTextOut:
             ExtTextOut(pl, p, true);
             break;
-        case 0x02FA: {
+        case wmr::CreatePenIndirect: {
             if (!p.Has(0, 10)) break;
             GdiObject o;
             o.kind = ObjKind::Pen;
@@ -283,7 +284,7 @@ void PlayRecord(Player& pl, uint16_t function, const Bytes& p) {
             pl.CreateObjectWmf(std::move(o));
             break;
         }
-        case 0x02FC: {
+        case wmr::CreateBrushIndirect: {
             if (!p.Has(0, 8)) break;
             GdiObject o;
             o.kind = ObjKind::Brush;
@@ -292,7 +293,7 @@ void PlayRecord(Player& pl, uint16_t function, const Bytes& p) {
             pl.CreateObjectWmf(std::move(o));
             break;
         }
-        case 0x02FB: {
+        case wmr::CreateFontIndirect: {
             if (!p.Has(0, 18)) break;
             GdiObject o;
             o.kind = ObjKind::Font;
@@ -308,7 +309,8 @@ void PlayRecord(Player& pl, uint16_t function, const Bytes& p) {
             pl.CreateObjectWmf(std::move(o));
             break;
         }
-        case 0x0142: {  // DIBCreatePatternBrush: painted solid in the pattern's average colour
+        case wmr::DibCreatePatternBrush: {  // DIBCreatePatternBrush: painted solid in the pattern's average
+                                            // colour
             GdiObject o;
             o.kind = ObjKind::Brush;
             std::string_view bmi, bits;
@@ -319,39 +321,39 @@ void PlayRecord(Player& pl, uint16_t function, const Bytes& p) {
             pl.CreateObjectWmf(std::move(o));
             break;
         }
-        case 0x01F9: {  // CreatePatternBrush with a device-dependent bitmap
+        case wmr::CreatePatternBrush: {  // CreatePatternBrush with a device-dependent bitmap
             GdiObject o;
             o.kind = ObjKind::Brush;
             o.brush = LogBrush{0, 0x808080, 0};
             pl.CreateObjectWmf(std::move(o));
             break;
         }
-        case 0x00F7:  // palettes and regions take a slot in the object table
-        case 0x06FF:
+        case wmr::CreatePalette:  // palettes and regions take a slot in the object table
+        case wmr::CreateRegion:
             pl.CreateObjectWmf(GdiObject{});
             break;
-        case 0x012D:
+        case wmr::SelectObject:
             if (p.Has(0, 2)) pl.SelectObject(p.U16(0));
             break;
-        case 0x01F0:
+        case wmr::DeleteObject:
             if (p.Has(0, 2)) pl.DeleteObject(p.U16(0));
             break;
-        case 0x001E:
+        case wmr::SaveDc:
             pl.SaveDc();
             break;
-        case 0x0127:
+        case wmr::RestoreDc:
             if (p.Has(0, 2)) pl.RestoreDc(p.I16(0));
             break;
-        case 0x0922:
-        case 0x0940:
-        case 0x0B23:
-        case 0x0B41:
+        case wmr::BitBlt:
+        case wmr::DibBitBlt:
+        case wmr::StretchBlt:
+        case wmr::DibStretchBlt:
             DibBlit(pl, function, p);
             break;
-        case 0x0F43:
+        case wmr::StretchDib:
             StretchDib(pl, p, false);
             break;
-        case 0x0D33:
+        case wmr::SetDibToDev:
             StretchDib(pl, p, true);
             break;
         default:

@@ -1,10 +1,10 @@
 #include "platform/numbers.h"
 
+#include <charconv>
 #include <clocale>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
+#include <system_error>
 
 #include "platform/errors.h"
 
@@ -73,17 +73,22 @@ std::string FloatToText(double v) {
     if (std::isnan(v)) return "NAN";
     if (std::isinf(v)) return v > 0 ? "INF" : "-INF";
     if (v == 0) return "0";
-    // 15 significant digits in scientific form: d.dddddddddddddde[+-]x
+    // 15 significant digits in scientific form: d.dddddddddddddde[+-]x. to_chars ignores the
+    // C library's locale, so a viewer running under a comma locale writes the same text.
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", v);
-    std::string s(buf);
+    const std::to_chars_result written =
+        std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
+    const std::string_view s(buf, static_cast<size_t>(written.ptr - buf));
     bool negative = s[0] == '-';
     size_t start = negative ? 1 : 0;
     size_t ePos = s.find('e');
     std::string digits;
     for (size_t i = start; i < ePos; ++i)
         if (s[i] >= '0' && s[i] <= '9') digits += s[i];
-    int exponent = std::atoi(s.c_str() + ePos + 1);
+    int exponent = 0;
+    std::string_view exponentText = s.substr(ePos + 1);
+    if (!exponentText.empty() && exponentText[0] == '+') exponentText.remove_prefix(1);
+    std::from_chars(exponentText.data(), exponentText.data() + exponentText.size(), exponent);
     while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
 
     std::string out;
@@ -145,8 +150,14 @@ double TextToFloat(std::string_view text) {
         ok = expDigits > 0;
     }
     if (!ok || i != s.size()) throw ConversionError(InvalidFloatMessage(std::string(text)));
-    double v = std::strtod(s.c_str(), nullptr);
-    if (std::isinf(v)) throw ConversionError(InvalidFloatMessage(std::string(text)));
+    // from_chars takes no leading '+' and ignores the C library's locale (strtod would read
+    // "12.5" as 12 once the viewer runs under a comma locale).
+    const char* first = s.data();
+    if (*first == '+') ++first;
+    double v = 0;
+    const std::from_chars_result parsed = std::from_chars(first, s.data() + s.size(), v);
+    if (parsed.ec != std::errc() || parsed.ptr != s.data() + s.size() || std::isinf(v))
+        throw ConversionError(InvalidFloatMessage(std::string(text)));
     return v;
 }
 

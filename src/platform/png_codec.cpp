@@ -9,16 +9,14 @@
 #include <string>
 
 #include "platform/bitmap.h"
+#include "platform/c_handles.h"
 #include "platform/errors.h"
 
 namespace plat {
 
 namespace {
 
-struct SurfaceDeleter {
-    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-};
-using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
+using Surface = CairoSurface;
 
 struct ReadCursor {
     std::string_view data;
@@ -83,12 +81,11 @@ Bitmap DecodePng(std::string_view bytes) {
     if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) {
         // Any other layout cairo chose is converted by painting it onto ARGB32.
         Surface converted(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
-        cairo_t* cr = cairo_create(converted.get());
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_surface(cr, surface.get(), 0, 0);
-        cairo_paint(cr);
-        cairo_status_t status = cairo_status(cr);
-        cairo_destroy(cr);
+        const CairoContext cr(cairo_create(converted.get()));
+        cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr.get(), surface.get(), 0, 0);
+        cairo_paint(cr.get());
+        const cairo_status_t status = cairo_status(cr.get());
         if (status != CAIRO_STATUS_SUCCESS)
             throw FormatError(std::string("Invalid PNG picture: ") + cairo_status_to_string(status));
         surface = std::move(converted);

@@ -120,6 +120,10 @@ void RecordingCanvas::TextOut(int32_t x, int32_t y, std::u32string_view text,
         b.top = std::max(b.top, clip->top);
         b.right = std::min(b.right, clip->right);
         b.bottom = std::min(b.bottom, clip->bottom);
+        // A run wholly outside its clip draws nothing: an empty box where it was cut,
+        // never an inverted one that a highlight would paint backwards.
+        b.right = std::max(b.right, b.left);
+        b.bottom = std::max(b.bottom, b.top);
     }
     rec.bounds = b;
 }

@@ -1,14 +1,23 @@
 #include "preview/page_finder.h"
 
 #include "platform/codepage.h"
+#include "preview/page_text_filter.h"
 #include "storage/preview_pages.h"
 
 bool TvlmPageFinder::FindNext() {
     Found = false;
     if (FindText.empty()) return false;
     std::u32string needle = CaseSensitive ? FindText : plat::UnicodeUpperCase(FindText);
+    const TvlmPageTextFilter filter(needle, CaseSensitive, pages_.Count());
     for (; FindPage < pages_.Count(); ++FindPage) {
         if (recordingPage_ != FindPage || !recording_) {
+            // Drawing a page into a recording is what makes find slow; most pages of a
+            // long report can be ruled out from their objects' text alone.
+            TvlmReportPage* page = pages_.GetPage(FindPage);
+            if (!page || !filter.MayContain(*page)) {
+                LastFoundRecord = -1;
+                continue;
+            }
             recording_ = std::make_unique<plat::RecordingCanvas>();
             pages_.DrawPage(FindPage, *recording_, 1, 1, 0, 0);
             recordingPage_ = FindPage;

@@ -15,15 +15,25 @@ void ParsePageRange(std::string_view text, std::vector<std::string>& list, int t
     size_t start = 0;
     bool range = false;
     int32_t rangeStart = 1;
+    // Pages of the report a range already listed: ranges add each page once, so that the
+    // list never holds more entries per range than the report has pages, whatever the text.
+    std::vector<bool> listed(static_cast<size_t>(std::max(total, 0)) + 1, false);
     for (size_t i = 0; i < s.size(); ++i) {
         if (s[i] == ',') {
             int32_t n = plat::TextToInt(std::string_view(s).substr(start, i - start));
             if (!range) {
                 list.push_back(std::to_string(n));
+                if (n >= 1 && n <= total) listed[static_cast<size_t>(n)] = true;
             } else {
-                // A hostile range must not fill memory: pages beyond the report match nothing.
-                int64_t last = std::min<int64_t>(n, std::max<int64_t>(rangeStart, total));
-                for (int64_t p = rangeStart; p <= last; ++p) list.push_back(std::to_string(p));
+                // Numbers outside the report match no page: a range adds only those inside
+                // it, however far its ends lie (a start read from "$80000000" is negative).
+                const int64_t first = std::max<int64_t>(rangeStart, 1);
+                const int64_t last = std::min<int64_t>(n, total);
+                for (int64_t p = first; p <= last; ++p) {
+                    if (listed[static_cast<size_t>(p)]) continue;
+                    listed[static_cast<size_t>(p)] = true;
+                    list.push_back(std::to_string(p));
+                }
             }
             range = false;
             start = i + 1;

@@ -8,6 +8,7 @@
 #include "platform/numbers.h"
 #include "platform/temp_file.h"
 #include "storage/gzip_compressor.h"
+#include "storage/load_limits.h"
 #include "storage/report.h"
 #include "storage/resources.h"
 #include "storage/serializer.h"
@@ -43,22 +44,14 @@ std::unique_ptr<TvlmReportPage> NewPageForTag(std::string_view tag) {
 // ---- TvlmDictionary ----
 
 const std::pair<std::string, size_t>* TvlmDictionary::Lookup(std::string_view alias) const {
-    std::string key = plat::AnsiUpperCase(alias);
-    auto it = std::lower_bound(names_.begin(), names_.end(), key, [](const auto& e, const std::string& k) {
-        return plat::AnsiUpperCase(e.first) < k;
-    });
-    if (it != names_.end() && plat::AnsiUpperCase(it->first) == key) return &*it;
-    return nullptr;
+    auto it = names_.find(plat::AnsiUpperCase(alias));
+    return it == names_.end() ? nullptr : &it->second;
 }
 
 void TvlmDictionary::Add(const std::string& alias, const std::string& sourceName, TvlmComponent* obj) {
     sourceNames_.emplace_back(sourceName, obj);
-    std::string key = plat::AnsiUpperCase(alias);
-    auto it = std::lower_bound(names_.begin(), names_.end(), key, [](const auto& e, const std::string& k) {
-        return plat::AnsiUpperCase(e.first) < k;
-    });
-    if (it != names_.end() && plat::AnsiUpperCase(it->first) == key) return;  // the first one wins
-    names_.insert(it, {alias, sourceNames_.size() - 1});
+    // The first one wins.
+    names_.try_emplace(plat::AnsiUpperCase(alias), alias, sourceNames_.size() - 1);
 }
 
 std::string TvlmDictionary::CreateUniqueName(const std::string& prefix) const {
@@ -93,7 +86,7 @@ void TvlmDictionary::Clear() {
 std::vector<std::pair<std::string, std::string>> TvlmDictionary::Entries() const {
     std::vector<std::pair<std::string, std::string>> out;
     out.reserve(names_.size());
-    for (const auto& [alias, idx] : names_) out.emplace_back(alias, sourceNames_[idx].first);
+    for (const auto& [key, entry] : names_) out.emplace_back(entry.first, sourceNames_[entry.second].first);
     return out;
 }
 
@@ -263,6 +256,10 @@ void TvlmPreviewPages::LoadFromStream(plat::Stream& stream, bool allowPartialLoa
     } catch (const std::bad_alloc&) {
         Clear();
         throw plat::Error("Not enough memory to load the report");
+    } catch (...) {
+        // A refused file leaves nothing half-built behind.
+        Clear();
+        throw;
     }
 }
 
@@ -285,6 +282,8 @@ void TvlmPreviewPages::RebuildSourcePages() {
 void TvlmPreviewPages::RebuildDictionary() {
     dictionary_.Clear();
     TvlmXMLItem* section = document_.Root()->FindItem("dictionary");
+    // One index per source page, made when the first alias of that page needs it.
+    std::vector<std::unique_ptr<TvlmNameIndex>> indexes(sourcePages_.size());
     for (int i = 0; i < section->Count(); ++i) {
         TvlmXMLItem* el = section->Items(i);
         const std::string& text = el->Text();
@@ -299,7 +298,9 @@ void TvlmPreviewPages::RebuildDictionary() {
             pageIndex = plat::TextToInt(pagePart.substr(4));
         std::string objectName = dot == std::string::npos ? std::string() : sourceName.substr(dot + 1, 255);
         TvlmReportPage* page = SourcePageOf(pageIndex);
-        dictionary_.Add(el->Name(), sourceName, page->FindObject(objectName));
+        auto& index = indexes[static_cast<size_t>(pageIndex)];
+        if (!index) index = std::make_unique<TvlmNameIndex>(*page);
+        dictionary_.Add(el->Name(), sourceName, index->Find(objectName));
     }
 }
 
@@ -361,13 +362,18 @@ std::unique_ptr<TvlmReportPage> TvlmPreviewPages::BuildPage(TvlmXMLItem* element
     page->Assign(*source);
 
     TvlmXMLSerializer s;
+    // References resolve among the objects built so far, as they would by walking the page.
+    TvlmNameIndex names;
+    s.Names = &names;
     struct Work {
         TvlmXMLItem* el;
         TvlmComponent* parent;
     };
     std::vector<Work> work;
     for (int i = element->Count(); i-- > 0;) work.push_back({element->Items(i), page.get()});
+    uint64_t built = 0;
     while (!work.empty()) {
+        if (++built > LoadLimits().ObjectsPerPage) throw plat::Error(vlmGet("clTooManyObjects"));
         Work w = work.back();
         work.pop_back();
         TvlmComponent* src = dictionary_.GetObject(w.el->Name());
@@ -380,6 +386,7 @@ std::unique_ptr<TvlmReportPage> TvlmPreviewPages::BuildPage(TvlmXMLItem* element
         }
         if (!obj) continue;
         obj->SetParent(w.parent);
+        names.Add(obj);
         for (int i = w.el->Count(); i-- > 0;) work.push_back({w.el->Items(i), obj});
     }
     return page;

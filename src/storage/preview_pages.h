@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -49,7 +50,8 @@ class TvlmDictionary {
 
   private:
     const std::pair<std::string, size_t>* Lookup(std::string_view alias) const;
-    std::vector<std::pair<std::string, size_t>> names_;  // sorted by upper-cased alias
+    // Upper-cased alias -> (alias as added, index into sourceNames_).
+    std::map<std::string, std::pair<std::string, size_t>> names_;
     std::vector<std::pair<std::string, TvlmComponent*>> sourceNames_;
 };
 

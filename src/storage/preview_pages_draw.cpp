@@ -111,12 +111,10 @@ TvlmHitResult TvlmPreviewPages::HitTestObjects(int index, int x, int y, double s
         }
         if (click && !view->URL.empty()) {
             const std::string& url = view->URL;
-            int32_t n = 0;
             if (url[0] == '@') {
-                if (plat::TryTextToInt(url.substr(1), n)) {
-                    result.Act = TvlmHitResult::Action::GoToPage;
-                    result.Page = n;
-                }
+                // A page link that is not a number is the standard conversion error.
+                result.Page = plat::TextToInt(url.substr(1));
+                result.Act = TvlmHitResult::Action::GoToPage;
             } else if (url[0] == '#') {
                 if (TvlmXMLItem* anchor = FindAnchor(url.substr(1, 255))) {
                     int32_t p = 0, top = 0;

@@ -8,6 +8,7 @@
 #include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/numbers.h"
+#include "storage/load_limits.h"
 #include "storage/resources.h"
 #include "storage/xml_document.h"
 
@@ -296,10 +297,15 @@ void TvlmXMLSerializer::ReadDefinedProperties(std::string_view b, TPersistent& o
 }
 
 void TvlmXMLSerializer::FixupReferences() {
+    if (fixups_.empty()) return;
+    std::unique_ptr<TvlmNameIndex> own;
+    const TvlmNameIndex* names = Names;
+    if (!names && Owner) names = (own = std::make_unique<TvlmNameIndex>(*Owner)).get();
     for (const TvlmFixupItem& f : fixups_) {
         std::string name = UnescapeXMLText(f.Value);
-        TvlmComponent* target = Owner ? Owner->FindObject(name) : nullptr;
-        if (!target && Owner) {
+        TvlmComponent* target = names ? names->Find(name) : nullptr;
+        // Past the descendants, only a report's siblings can still answer.
+        if (!target && Owner && Owner->IsReport() && Owner->Parent()) {
             try {
                 target = FindComponentByPath(Owner, name);
             } catch (const plat::ClassNotFoundError&) {
@@ -401,6 +407,7 @@ void TvlmXMLSerializer::ReadRootComponent(TvlmComponent& component, TvlmXMLItem*
         obj->IsLoading = true;
         TextToProperties(w.item->Text(), *obj);
         created.push_back(obj);
+        if (created.size() > LoadLimits().ObjectsPerPage) throw plat::Error(vlmGet("clTooManyObjects"));
         for (int i = w.item->Count(); i-- > 0;) work.push_back(Work{w.item->Items(i), obj});
     }
     FixupReferences();
@@ -463,9 +470,8 @@ std::string ReferenceName(TvlmComponent* owner, TvlmComponent* c) {
     // Only components inside the owner's tree are named: a reference that left the tree may
     // point to a component that no longer exists, and is never followed.
     if (owner) {
-        if (c == owner) return c->Name();
-        for (TvlmComponent* d : owner->AllObjects())
-            if (d == c) return c->Name();
+        for (TvlmComponent* up = c; up; up = up->Parent())
+            if (up == owner) return c->Name();
     }
     return {};
 }

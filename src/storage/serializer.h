@@ -12,6 +12,7 @@
 
 class TPersistent;
 class TvlmComponent;
+class TvlmNameIndex;
 class TvlmXMLItem;
 
 // A component reference read from a file, resolved once every object exists.
@@ -28,6 +29,9 @@ class TvlmXMLSerializer {
     TvlmComponent* Owner = nullptr;  // roots name lookups; not owned
     bool SerializeDefaults = false;
     plat::Stream* Stream = nullptr;  // for the whole-document and single-element forms
+    // Where references are looked up when set (the caller keeps it up to date with the
+    // components under Owner); otherwise each FixupReferences indexes Owner's tree once.
+    const TvlmNameIndex* Names = nullptr;
 
     // Attribute text of one object, each attribute preceded by a blank.
     std::string PropertiesToText(TPersistent& obj, const std::string& prefix);

@@ -210,6 +210,8 @@ class TvlmXMLReader {
     // complete read, keeping the bytes instead of building the children.
     void SkipContent(TvlmXMLItem* item, uint64_t start, bool loadAll);
     void Capture(const char* bytes, size_t n);
+    // Counts one more element against the load limits; throws plat::Error past them.
+    void CountElement();
 
     plat::Stream* stream_;  // none when reading memory
     std::unique_ptr<char[]> owned_;
@@ -231,6 +233,9 @@ class TvlmXMLReader {
     // The names of the elements open inside kept content, one after another; reused.
     std::string names_;
     std::vector<size_t> nameEnds_;
+    // Elements built so far, held against the load limits, and where reading began.
+    uint64_t elements_ = 0;
+    uint64_t origin_ = 0;
 };
 
 // Stream writer of the dialect.

@@ -4,9 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "platform/codepage.h"
 #include "platform/errors.h"
+#include "storage/load_limits.h"
+#include "storage/resources.h"
 #include "storage/xml_document.h"
 
 namespace {
@@ -147,7 +150,8 @@ TvlmXMLReader::TvlmXMLReader(plat::Stream& stream)
       buffer_(owned_.get()),
       block_(kFirstReadBlock),
       bufBase_(stream.Position()),
-      size_(stream.Size()) {}
+      size_(stream.Size()),
+      origin_(bufBase_) {}
 
 TvlmXMLReader::TvlmXMLReader(std::string_view bytes, uint64_t position)
     : stream_(nullptr),
@@ -157,7 +161,8 @@ TvlmXMLReader::TvlmXMLReader(std::string_view bytes, uint64_t position)
       bufBase_(position),
       size_(position + bytes.size()),
       memory_(bytes),
-      memoryBase_(position) {}
+      memoryBase_(position),
+      origin_(position) {}
 
 TvlmXMLReader::~TvlmXMLReader() {
     if (!stream_) return;
@@ -293,6 +298,15 @@ bool TvlmXMLReader::ReadItem(TvlmXMLItem* item, bool loadAll, int deferLevel) {
     return false;
 }
 
+void TvlmXMLReader::CountElement() {
+    // Elements far shorter than real ones, by the million, are a file built to exhaust
+    // memory (a small compressed file can inflate to gigabytes of "<a/>"); kept content
+    // counts too, since it is built when its page is.
+    if (++elements_ > LoadLimits().MinElements &&
+        !LoadLimits().ElementsAllowed(elements_, Position() - origin_))
+        throw plat::Error(vlmGet("clTooManyElements") + " (" + std::to_string(elements_) + ")");
+}
+
 void TvlmXMLReader::ReadContent(TvlmXMLItem* item, bool loadAll) {
     ReadChildren(item, Position(), loadAll, -1, false);
 }
@@ -322,6 +336,7 @@ void TvlmXMLReader::ReadChildren(TvlmXMLItem* item, uint64_t start, bool loadAll
             open.pop_back();
             continue;
         }
+        CountElement();
         auto child = std::make_unique<TvlmXMLItem>();
         AssignTag(tag, child->name_, child->text_);
         TvlmXMLItem* added = open.back().item->Append(std::move(child));
@@ -376,6 +391,7 @@ void TvlmXMLReader::SkipContent(TvlmXMLItem* item, uint64_t start, bool loadAll)
                 continue;
             }
             children = true;
+            CountElement();
             // Self-closing: the name or the attribute text ends with '/'.
             if (name.back() == '/' || tag.back() == '/') continue;
             names_.append(name);

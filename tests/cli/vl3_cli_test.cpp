@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "platform/stream.h"
+#include "support/test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -20,15 +21,8 @@ struct Result {
 };
 
 Result RunVl3(const std::string& args) {
-    std::string cmd = std::string(VL3_CLI) + " " + args + " 2>&1";
-    Result r{0, {}};
-    FILE* p = popen(cmd.c_str(), "r");
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
+    const testsupport::CommandResult r = testsupport::RunCommand(std::string(VL3_CLI) + " " + args);
+    return {r.status, r.output};
 }
 
 class CliTest : public ::testing::Test {
@@ -145,4 +139,65 @@ TEST_F(CliTest, ExportWritesOneImagePerSelectedPage) {
     EXPECT_EQ(RunVl3("export bmp " + kFixture + " " + Path("x.bmp") + " --set CropImages=maybe").status, 2);
     EXPECT_EQ(RunVl3("export gif " + kFixture + " " + Path("x.gif")).status, 2);
     EXPECT_EQ(RunVl3("export bmp " + kFixture + " " + Path("nofolder/x.bmp")).status, 1);
+}
+
+// Every format, one answer: no file name, or a page selection without pages, is an error
+// that writes nothing and leaves an older file alone.
+TEST_F(CliTest, ExportWithoutFileNameOrPagesIsAnError) {
+    plat::WriteWholeFile(Path("keep.txt"), "precious");
+    for (const char* format : {"txt", "pdf", "bmp", "jpeg", "tiff"}) {
+        SCOPED_TRACE(format);
+        EXPECT_EQ(RunVl3(std::string("export ") + format + " " + kFixture + " '' --quiet").status, 2);
+        EXPECT_EQ(RunVl3(std::string("export ") + format + " " + kFixture + " " + Path("x") +
+                         " --set filename= --quiet")
+                      .status,
+                  2);
+        const std::string target = Path(std::string("keep.") + format);
+        if (!fs::exists(target)) plat::WriteWholeFile(target, "precious");
+        for (const char* selection : {"--pages 7-9", "--pages 0", "--current 4"}) {
+            Result r = RunVl3(std::string("export ") + format + " " + kFixture + " " + target + " " +
+                              selection + " --quiet");
+            EXPECT_EQ(r.status, 1) << selection << r.out;
+            EXPECT_NE(r.out.find("selects no page"), std::string::npos) << selection << r.out;
+            EXPECT_EQ(plat::ReadWholeFile(target), "precious") << selection;
+        }
+    }
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir_, ec)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_EQ(name.rfind("keep.", 0), 0u) << "left behind: " << name;
+    }
+}
+
+TEST_F(CliTest, ExportPdfOfTheCurrentPage) {
+    Result r = RunVl3("export pdf " + kFixture + " " + Path("all.pdf") + " --quiet");
+    ASSERT_EQ(r.status, 0) << r.out;
+    r = RunVl3("export pdf " + kFixture + " " + Path("third.pdf") + " --current 3 --quiet");
+    ASSERT_EQ(r.status, 0) << r.out;
+    auto pages = [](const std::string& pdf) {
+        const std::string bytes = plat::ReadWholeFile(pdf);
+        EXPECT_EQ(bytes.rfind("%PDF-1.3", 0), 0u);
+        const size_t at = bytes.find("/Count ");
+        return at == std::string::npos ? -1 : std::atoi(bytes.c_str() + at + 7);
+    };
+    EXPECT_EQ(pages(Path("all.pdf")), 3);
+    EXPECT_EQ(pages(Path("third.pdf")), 1);
+    // The landscape page: its media box is wider than high.
+    EXPECT_NE(plat::ReadWholeFile(Path("third.pdf")).find("/MediaBox [0 0 842"), std::string::npos);
+    EXPECT_EQ(RunVl3("export pdf " + kFixture + " " + Path("x.pdf") + " --current third").status, 2);
+}
+
+// The code page decides how the file's bytes read: B5 E5 is one character in 950 and two
+// in 1252.
+TEST_F(CliTest, CodePageChangesHowTextReads) {
+    const std::string xml =
+        "<?xml version=\"1.0\"?><preparedreport><previewpages><TvlmReportPage Name=\"P1\">"
+        "<TvlmMemoView Left=\"0\" Top=\"0\" Width=\"300\" Height=\"20\" GroupIndex=\"0\" "
+        "Memo.Text=\"\xB5\xE5 x\"/></TvlmReportPage></previewpages></preparedreport>";
+    plat::WriteWholeFile(Path("cp.vl3"), xml);
+    EXPECT_EQ(RunVl3("find " + Path("cp.vl3") + " \xE8\x90\x84").out.rfind("1 ", 0), 0u);  // 萄 in 950
+    EXPECT_EQ(RunVl3("--codepage 1252 find " + Path("cp.vl3") + " \xE8\x90\x84").out, "");
+    EXPECT_EQ(RunVl3("--codepage 1252 find " + Path("cp.vl3") + " \xC2\xB5\xC3\xA5").out.rfind("1 ", 0),
+              0u);  // µå in 1252
+    EXPECT_NE(RunVl3("--codepage 99999 find " + Path("cp.vl3") + " x").status, 0);
 }

@@ -85,9 +85,8 @@ TEST(PageRange, SelectsPagesAsTyped) {
         {"5-", 7, {5, 6, 7}},
         {"2 - 4", 7, {2, 3, 4}},
         {"3,1,3", 5, {1, 3}},
-        {"7-3", 10, {}},
         {"1-3-5", 10, {3, 4, 5}},
-        {"0,99", 5, {}},
+        {"0,99,2", 5, {2}},
         {"", 3, {1, 2, 3}},
     };
     for (const Case& c : cases) {
@@ -104,6 +103,36 @@ TEST(PageRange, SelectsPagesAsTyped) {
     EXPECT_THROW(ParsePageRange("1,,2", list, 5), plat::ConversionError);
     ParsePageRange("1-2000000000", list, 3);
     EXPECT_EQ(list.size(), 3u);  // a huge range cannot fill memory
+}
+
+// A selection without pages is an error for every format, raised before the filter opens
+// its output: no protocol call at all, so no file is made or replaced.
+TEST(ExportLoop, ASelectionWithoutPagesIsAnErrorBeforeAnyOutput) {
+    struct Case {
+        const char* range;
+        bool currentOnly;
+        int current, total;
+        const char* named;
+    } cases[] = {
+        {"7-3", false, 0, 10, "\"7-3\""},
+        {"0,99", false, 0, 5, "\"0,99\""},
+        {"", true, 4, 3, "current page \"4\""},
+        {"", false, 0, 0, "no pages"},
+    };
+    for (const Case& c : cases) {
+        auto report = Report(c.total);
+        report->PreviewPages().CurPreviewPage = c.current;
+        RecordingFilter f;
+        f.PageRange = c.range;
+        f.CurrentPageOnly = c.currentOnly;
+        try {
+            RunExport(report->PreviewPages(), &f);
+            ADD_FAILURE() << "no error for " << c.range;
+        } catch (const plat::Error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << e.what();
+        }
+        EXPECT_TRUE(f.events.empty()) << c.range;
+    }
 }
 
 TEST(ExportLoop, BackgroundFirstThenEveryObjectFromThePaperEdge) {

@@ -18,30 +18,13 @@
 #include "storage/preview_pages.h"
 #include "storage/report.h"
 #include "storage/resources.h"
+#include "support/test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class TempDir {
-  public:
-    TempDir() {
-        path_ = fs::temp_directory_path() / ("vl3_txt_" + std::to_string(getpid()) + "_" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-    int FileCount() const {
-        int n = 0;
-        for (auto& e : fs::directory_iterator(path_)) (void)e, ++n;
-        return n;
-    }
-
-  private:
-    fs::path path_;
-};
+using testsupport::TempDir;
 
 struct MemoSpec {
     double left, top, width, height;
@@ -326,18 +309,6 @@ TEST(TxtExportFile, InitStringLineEndsAndFormFeeds) {
     f.InitString = "INIT";
     ExportPages(f, pages);
     EXPECT_EQ(plat::ReadWholeFile(f.Filename), " one\r\n two\r\n");
-}
-
-TEST(TxtExportFile, NoFileNameWritesNothing) {
-    TvlmTXTExport f(true);
-    EXPECT_FALSE(f.BeginExport());
-}
-
-TEST(TxtExportFile, FolderThatDoesNotExistIsAFileError) {
-    TempDir dir;
-    TvlmTXTExport f(true);
-    f.Filename = dir / "missing/out.prn";
-    EXPECT_THROW(f.BeginExport(), plat::FileError);
 }
 
 TEST(TxtExportFile, RunThatFailsLeavesTheOldFileAndNoTemporaryOne) {

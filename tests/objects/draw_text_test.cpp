@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
+#include <cmath>
 #include <numeric>
 #include <thread>
 
@@ -16,6 +16,7 @@
 #include "platform/errors.h"
 #include "platform/numbers.h"
 #include "platform/recording_canvas.h"
+#include "support/test_support.h"
 
 using plat::DrawingRecord;
 
@@ -512,12 +513,15 @@ TEST(DrawTextLock, GuardReentryAndOtherThreads) {
     EXPECT_FALSE(e.Busy());
 
     e.Lock();
-    std::atomic<bool> got{false};
+    std::atomic<bool> started{false}, got{false};
     std::thread other([&] {
+        started = true;
         TvlmDrawTextLock guard(e);
         got = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // However far the other thread has come, it cannot hold the engine while this one does.
+    while (!started.load()) std::this_thread::yield();
+    for (int i = 0; i < 1000; ++i) std::this_thread::yield();
     EXPECT_FALSE(got.load());
     e.Unlock();
     other.join();
@@ -621,11 +625,7 @@ TEST(DrawTextTags, LineOfTagsOnly) {
 }
 
 TEST(DrawTextWrap, WordBreakHyphenatesCyrillicAndCutsLatin) {
-    struct CodePageGuard {
-        int saved = plat::CodePage();
-        ~CodePageGuard() { plat::SetCodePage(saved); }
-    } guard;
-    plat::SetCodePage(1251);
+    testsupport::CodePageGuard guard(1251);
     const std::u32string word = plat::Utf8ToUnicode("ПЕРЕКЛЮЧАТЕЛЬНОСТЬ");
     const std::vector<int> breaks = Hyphenate(word);
     ASSERT_FALSE(breaks.empty());
@@ -679,6 +679,7 @@ TEST(DrawTextRobustness, HostileSettingsNeitherCrashNorHang) {
         {"tiny font", with([](Layout& l) { l.size = 0; })},
         {"huge font", with([](Layout& l) { l.size = 100000; })},
     };
+    const std::u32string plainSource = plat::AnsiToUnicode(std::string(kParagraph) + " xy12345");
     for (const Case& c : cases) {
         for (TvlmHAlign h : {haLeft, haRight, haCenter, haBlock}) {
             TvlmDrawText e;
@@ -688,11 +689,19 @@ TEST(DrawTextRobustness, HostileSettingsNeitherCrashNorHang) {
             Prepare(e, l, {kParagraph, "", "<b>", "<sub>x</sub> y", "1 2 3 4 5"});
             plat::RecordingCanvas rc;
             e.DrawText(rc, h, vaCenter);
-            (void)e.CalcWidth();
-            (void)e.UnusedHeight();
+            // Whatever the values, every run drawn is text of the memo with an advance per
+            // character, and the metrics stay numbers.
+            for (const plat::DrawingRecord* run : rc.TextRuns()) {
+                EXPECT_FALSE(run->text.empty()) << c.name;
+                EXPECT_EQ(run->advances.size(), run->text.size()) << c.name;
+                for (char32_t ch : run->text)
+                    EXPECT_TRUE(ch == U'-' || plainSource.find(ch) != std::u32string::npos) << c.name;
+            }
+            const double width = e.CalcWidth();
+            EXPECT_TRUE(std::isfinite(width) && width >= 0) << c.name << " " << width;
+            EXPECT_TRUE(std::isfinite(e.UnusedHeight())) << c.name;
             (void)e.OverflowText();
             (void)e.OverflowText();
-            SUCCEED() << c.name;
         }
     }
 }

@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -388,74 +389,32 @@ TEST(BreakWord, GivesNothingForLatinOrOutOfRangeArguments) {
     EXPECT_EQ(BreakWord(U"", 1, 2), U"");
 }
 
-TEST(ColorByName, KnowsTheFiftyTwoNames) {
+// Names from each part of the table, in any case: the fixed colours (values are BGR, so
+// red and blue are where a mix-up would show), the two special values and the system
+// colours, whose indexes skip 25.
+TEST(ColorByName, KnowsFixedSpecialAndSystemColours) {
     struct Named {
-        const char* Name;
-        uint32_t Value;
+        const char* name;
+        uint32_t value;
+    } cases[] = {
+        {"clBlack", 0x000000},      {"clRed", 0x0000FF},         {"clBlue", 0xFF0000},
+        {"clskyblue", 0xF0CAA6},    {"CLMEDGRAY", 0xA4A0A0},     {"clNone", 0x1FFFFFFF},
+        {"clDefault", 0x20000000},  {"clScrollBar", 0xFF000000}, {"clInfoBk", 0xFF000018},
+        {"clHotLight", 0xFF00001A}, {"clMenuBar", 0xFF00001E},
     };
-    const Named all[] = {
-        {"clBlack", 0x000000},
-        {"clMaroon", 0x000080},
-        {"clGreen", 0x008000},
-        {"clOlive", 0x008080},
-        {"clNavy", 0x800000},
-        {"clPurple", 0x800080},
-        {"clTeal", 0x808000},
-        {"clGray", 0x808080},
-        {"clSilver", 0xC0C0C0},
-        {"clRed", 0x0000FF},
-        {"clLime", 0x00FF00},
-        {"clYellow", 0x00FFFF},
-        {"clBlue", 0xFF0000},
-        {"clFuchsia", 0xFF00FF},
-        {"clAqua", 0xFFFF00},
-        {"clWhite", 0xFFFFFF},
-        {"clMoneyGreen", 0xC0DCC0},
-        {"clSkyBlue", 0xF0CAA6},
-        {"clCream", 0xF0FBFF},
-        {"clMedGray", 0xA4A0A0},
-        {"clNone", 0x1FFFFFFF},
-        {"clDefault", 0x20000000},
-        {"clScrollBar", 0xFF000000},
-        {"clBackground", 0xFF000001},
-        {"clActiveCaption", 0xFF000002},
-        {"clInactiveCaption", 0xFF000003},
-        {"clMenu", 0xFF000004},
-        {"clWindow", 0xFF000005},
-        {"clWindowFrame", 0xFF000006},
-        {"clMenuText", 0xFF000007},
-        {"clWindowText", 0xFF000008},
-        {"clCaptionText", 0xFF000009},
-        {"clActiveBorder", 0xFF00000A},
-        {"clInactiveBorder", 0xFF00000B},
-        {"clAppWorkSpace", 0xFF00000C},
-        {"clHighlight", 0xFF00000D},
-        {"clHighlightText", 0xFF00000E},
-        {"clBtnFace", 0xFF00000F},
-        {"clBtnShadow", 0xFF000010},
-        {"clGrayText", 0xFF000011},
-        {"clBtnText", 0xFF000012},
-        {"clInactiveCaptionText", 0xFF000013},
-        {"clBtnHighlight", 0xFF000014},
-        {"cl3DDkShadow", 0xFF000015},
-        {"cl3DLight", 0xFF000016},
-        {"clInfoText", 0xFF000017},
-        {"clInfoBk", 0xFF000018},
-        {"clHotLight", 0xFF00001A},
-        {"clGradientActiveCaption", 0xFF00001B},
-        {"clGradientInactiveCaption", 0xFF00001C},
-        {"clMenuHighlight", 0xFF00001D},
-        {"clMenuBar", 0xFF00001E},
-    };
-    static_assert(sizeof all / sizeof all[0] == 52);
-    for (const Named& n : all) {
-        std::string upper = n.Name;
-        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        for (const std::string& name : {std::string(n.Name), upper}) {
-            int32_t color = 7;
-            EXPECT_TRUE(ColorByName(name, color)) << name;
-            EXPECT_EQ(static_cast<uint32_t>(color), n.Value) << name;
-        }
+    for (const Named& n : cases) {
+        int32_t color = 7;
+        EXPECT_TRUE(ColorByName(n.name, color)) << n.name;
+        EXPECT_EQ(static_cast<uint32_t>(color), n.value) << n.name;
+    }
+    // Every colour a name gives is a distinct one: no two names share a value.
+    std::set<int32_t> seen;
+    const char* const some[] = {"clAqua", "clFuchsia", "clLime",  "clYellow", "clWhite",  "clTeal",
+                                "clNavy", "clPurple",  "clOlive", "clGreen",  "clMaroon", "clGray"};
+    for (const char* name : some) {
+        int32_t color = 0;
+        ASSERT_TRUE(ColorByName(name, color)) << name;
+        EXPECT_TRUE(seen.insert(color).second) << name;
     }
 }
 

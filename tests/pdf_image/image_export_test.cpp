@@ -4,7 +4,9 @@
 #include "pdf_image/image_export.h"
 
 #include <gtest/gtest.h>
+
 #include <stdlib.h>
+#include <cmath>
 
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +21,7 @@
 #include "platform/temp_file.h"
 #include "storage/preview_pages.h"
 #include "storage/report.h"
+#include "support/test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -26,29 +29,7 @@ namespace {
 
 // ---- fixtures ----
 
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = plat::SystemTempDir() + "imgexportXXXXXX";
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const std::string& Path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-    // Every entry of the folder, temporary files included.
-    std::set<std::string> Entries() const {
-        std::set<std::string> out;
-        for (const auto& e : fs::directory_iterator(path_)) out.insert(e.path().filename().string());
-        return out;
-    }
-
-  private:
-    std::string path_;
-};
+using testsupport::TempDir;
 
 std::string Memo(int left, int top, int width, int height, int color) {
     return "<TvlmMemoView Name=\"M\" Left=\"" + std::to_string(left) + "\" Top=\"" + std::to_string(top) +
@@ -296,15 +277,6 @@ TEST(ImageExportNaming, FilesAreNumberedByTheRunNotByThePage) {
               report->PreviewPages().PageSize(2).first);
 }
 
-TEST(ImageExportNaming, NoFileNameWritesNothing) {
-    auto report = A4Report();
-    TempDir dir;
-    TvlmTIFFExport f(true);
-    Export(*report, f, "");
-    EXPECT_TRUE(dir.Entries().empty());
-    EXPECT_EQ(f.PageCounter(), 0);
-}
-
 // ---- the drawn sheet and cropping ----
 
 TEST(ImageExportSheet, UncroppedImageIsTheWholeSheetWithObjectsAtPaperPositions) {
@@ -501,6 +473,15 @@ TEST(ImageExportFormats, TiffinfoAcceptsTheExportedFiles) {
 
 // ---- the TIFF writer's layouts ----
 
+// 16-bit pixels come out as the bitmap reader shows them: black stays black, white white,
+// and 0x10 of five bits is 0x84 in both.
+TEST(TiffWriter, SixteenBitColoursMatchTheBitmapReader) {
+    const std::vector<uint32_t> values = {0x0000, 0x7FFF, 0x4210, 0x7C00, 0x0421};
+    const std::vector<uint32_t> expected = {0x000000, 0xFFFFFF, 0x848484, 0xFF0000, 0x080808};
+    Tiff t = ParseTiff(EncodeTiff(MakeDib(16, 5, 1, values, {})));
+    EXPECT_EQ(TiffPixels(t), expected);
+}
+
 TEST(TiffWriter, EveryLayoutKeepsEveryPixel) {
     struct Case {
         int bits;
@@ -524,8 +505,11 @@ TEST(TiffWriter, EveryLayoutKeepsEveryPixel) {
                     expected.push_back(v);
                 } else if (c.bits == 16) {
                     v = static_cast<uint32_t>(x * 1237 + y * 4099) & 0x7FFF;
-                    auto expand = [](uint32_t c) { return (c & 31) * 8 + 7; };
-                    expected.push_back(expand(v >> 10) << 16 | expand(v >> 5) << 8 | expand(v));
+                    // Five bits spread over the whole byte range, as the bitmap reader does.
+                    auto widen = [](uint32_t c) {
+                        return static_cast<uint32_t>(std::lround((c & 31) * 255.0 / 31));
+                    };
+                    expected.push_back(widen(v >> 10) << 16 | widen(v >> 5) << 8 | widen(v));
                 } else {
                     v = (static_cast<uint32_t>(x * 40) << 16 | static_cast<uint32_t>(y * 70) << 8 |
                          static_cast<uint32_t>((x + y) * 23)) &

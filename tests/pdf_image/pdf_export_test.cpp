@@ -18,34 +18,13 @@
 #include "storage/preview_pages.h"
 #include "storage/report.h"
 #include "storage/serializer.h"
+#include "support/test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = plat::SystemTempDir() + "pdfexportXXXXXX";
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-    std::vector<std::string> Names() const {
-        std::vector<std::string> out;
-        for (const auto& e : fs::directory_iterator(path_)) out.push_back(e.path().filename().string());
-        std::sort(out.begin(), out.end());
-        return out;
-    }
-    const std::string& Path() const { return path_; }
-
-  private:
-    std::string path_;
-};
+using testsupport::TempDir;
 
 // Pages with one named memo each (and one unnamed); the second page is landscape.
 std::unique_ptr<TvlmReport> Report(int pages, const std::string& extraObjects = "") {
@@ -155,12 +134,6 @@ TEST(PdfExport, CurrentPageOnly) {
     EXPECT_NE(pdf.find("(page 7) Tj"), std::string::npos);
 }
 
-TEST(PdfExport, NoFileNameDoesNothing) {
-    auto report = Report(1);
-    TvlmPDFExport f(true);
-    EXPECT_TRUE(RunExport(report->PreviewPages(), &f));
-}
-
 TEST(PdfExport, FailedRunsLeaveNoFileAndTheOldOneUnchanged) {
     TempDir dir;
     auto report = Report(3);
@@ -172,12 +145,6 @@ TEST(PdfExport, FailedRunsLeaveNoFileAndTheOldOneUnchanged) {
         EXPECT_THROW(RunExport(report->PreviewPages(), &f), plat::Error);
         EXPECT_EQ(plat::ReadWholeFile(dir.File("old.pdf")), "previous document");
         EXPECT_EQ(dir.Names(), std::vector<std::string>{"old.pdf"});
-    }
-    // A folder that does not exist: the run stops before any page.
-    {
-        TvlmPDFExport f(true);
-        f.FileName = dir.File("missing/out.pdf");
-        EXPECT_THROW(RunExport(report->PreviewPages(), &f), plat::FileError);
     }
     // A range that selects nothing would make a document without pages.
     {

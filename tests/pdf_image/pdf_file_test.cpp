@@ -15,6 +15,7 @@
 #include "pdf_image/pdf_file.h"
 #include "pdf_test_support.h"
 #include "platform/codepage.h"
+#include "platform/errors.h"
 #include "platform/stream.h"
 
 namespace {
@@ -173,6 +174,35 @@ TEST(PdfFile, InformationDictionary) {
         "2 0 obj\r\n<<\r\n/Producer (Velmar3 report viewer)\r\n/Author (Velmar)\r\n/Subject (Velmar PDF "
         "export)\r\n/Creator ()\r\n/Title (\\376\\377\\000\\033\\172\\150\\000\\033\\147\\010\\130\\061)\r\n"
         "/CreationDate (D:20240102030405)\r\n/ModDate (D:20240102030405)\r\n>>\r\nendobj\r\n");
+}
+
+// Finished pages wait in a spool file instead of memory; the document is the same byte
+// for byte whether pages were finished as they came or only when it is written.
+TEST(PdfPage, SpooledPagesWriteTheSameDocument) {
+    for (bool compressed : {false, true}) {
+        SCOPED_TRACE(compressed);
+        std::string documents[2];
+        for (bool finishEach : {false, true}) {
+            TvlmPDFFile file;
+            file.Compressed = compressed;
+            TvlmReportPage page;
+            for (int k = 0; k < 3; ++k) {
+                TvlmPDFPage& p = file.AddPage(794, 1123);
+                p.AddObject(*Add<TvlmLineView>(page, 10, 20 + k, 100, 0));
+                p.AddObject(
+                    *AddMemo(page, 10, 40, 200, 20, "page " + std::to_string(k + 1), Font("Arial", 10)));
+                if (finishEach) {
+                    p.Finish();
+                    EXPECT_TRUE(p.Content.empty());
+                    EXPECT_THROW(p.AddObject(*Add<TvlmLineView>(page, 0, 0, 1, 0)), plat::Error);
+                }
+            }
+            documents[finishEach] = Doc(file).bytes;
+        }
+        EXPECT_EQ(documents[0], documents[1]);
+        EXPECT_NE(documents[0].find(compressed ? "/Filter [/FlateDecode ]" : "(page 3) Tj"),
+                  std::string::npos);
+    }
 }
 
 TEST(PdfPage, MediaBoxAndStreamsWithAndWithoutCompression) {

@@ -16,6 +16,7 @@
 #include "platform/codepage.h"
 #include "platform/font.h"
 #include "platform/stream.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -48,11 +49,44 @@ struct OneMemoDoc {
     }
 };
 
-struct CodePageGuard {
-    int saved = plat::CodePage();
-    explicit CodePageGuard(int cp) { plat::SetCodePage(cp); }
-    ~CodePageGuard() { plat::SetCodePage(saved); }
-};
+using testsupport::CodePageGuard;
+
+// A face without the style asked for is made bold or slanted on screen; an embedded face
+// must be drawn the same way in the document (the named styles of fonts that are not
+// embedded are the reader's business).
+TEST(PdfSyntheticStyles, EmbeddedFacesWithoutTheStyleAreStrokedAndSlanted) {
+    struct Case {
+        const char* face;
+        int32_t charset, style;
+        bool embedded, stroked, slanted;
+    } cases[] = {
+        {"新細明體", 136, fsBold, true, true, false},
+        {"新細明體", 136, fsItalic, true, false, true},
+        {"新細明體", 136, fsBold | fsItalic, true, true, true},
+        {"新細明體", 136, fsBold, false, false, false},
+        {"新細明體", 136, 0, true, false, false},
+        {"Arial", 0, fsBold, true, false, false},  // a real bold face: Latin text only
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.face) + " style " + std::to_string(c.style) +
+                     (c.embedded ? " embedded" : ""));
+        const std::string text = c.charset == 136 ? A("印表機 3 台\r\n12") : std::string("Total 12");
+        OneMemoDoc t(c.embedded, text, Font(c.face, 12, c.charset, c.style));
+        Doc d(t.file);
+        const std::string content = d.Stream(t.file.PageObjectNumber(1) + 1);
+        ASSERT_FALSE(content.empty());
+        EXPECT_EQ(content.find("2 Tr") != std::string::npos, c.stroked) << content;
+        EXPECT_EQ(content.find(" Tm\r\n") != std::string::npos, c.slanted) << content;
+        if (c.stroked) {
+            // A pen of a 24th of the size in the text's colour, and filling again afterwards.
+            EXPECT_NE(content.find("0 0 0 RG\r\n0.5000 w\r\n2 Tr\r\n"), std::string::npos) << content;
+            EXPECT_NE(content.find("0 Tr\r\nET"), std::string::npos) << content;
+        }
+        if (c.slanted) {
+            EXPECT_NE(content.find("1 0 0.2126 1 "), std::string::npos) << content;
+        }
+    }
+}
 
 TEST(PdfType0, CMapFontWithoutEmbeddingKeepsTheAnsiBytes) {
     OneMemoDoc t(false, A("印表機 3 台\r\nLatin only"), Font("新細明體", 12, 136));
@@ -202,12 +236,15 @@ TEST(PdfTrueType, EncodingsFollowTheCharset) {
             EXPECT_NE(font.find(" 254 /tcedilla /dotaccent]>>\r\n"), std::string::npos);
         }
     }
-    // Widths are those of the characters the encoding gives the codes: 192 is Cyrillic A
-    // in the Russian encoding and A grave in WinAnsi.
+    // Widths are those of the characters the encoding gives the codes: 0xDF is Cyrillic
+    // capital Ya in the Russian encoding and sharp s in WinAnsi; 0x80 is Dje and the euro.
     const plat::FontFace& face = plat::FontFace::Get("Arial", false, false, 204);
     auto width = [&face](char32_t c) {
         return face.UnitsToPixels(face.AdvanceUnits(c), plat::EmSize{1000, 1});
     };
+    // Otherwise the check could not tell the encodings apart.
+    ASSERT_NE(width(U'\u042F'), width(U'\u00DF'));
+    ASSERT_NE(width(U'\u0402'), width(U'\u20AC'));
     for (int32_t charset : {204, 0}) {
         OneMemoDoc t(false, "text", Font("Arial", 10, charset));
         std::string font = Doc(t.file).Object(5);
@@ -222,7 +259,7 @@ TEST(PdfTrueType, EncodingsFollowTheCharset) {
         }
         ASSERT_EQ(widths.size(), 224u);
         EXPECT_EQ(widths[0], width(U' '));
-        EXPECT_EQ(widths[192 - 32], width(charset == 204 ? U'\u0410' : U'\u00C0'));
+        EXPECT_EQ(widths[0xDF - 32], width(charset == 204 ? U'\u042F' : U'\u00DF'));
         EXPECT_EQ(widths[0x80 - 32], width(charset == 204 ? U'\u0402' : U'\u20AC'));
     }
 }
@@ -243,18 +280,37 @@ TEST(PdfTrueType, NamesOfFaces) {
         << d.Object(10);
 }
 
-TEST(PdfTrueType, EmbeddedFontFileIsTheWholeFace) {
+// A simple font embeds a subset of the glyphs its bytes stand for, ids kept, with the cmap
+// that leads a reader from the encoding to them; the name carries the subset tag.
+TEST(PdfTrueType, EmbeddedFontFileIsASubsetOfTheGlyphsShown) {
     OneMemoDoc t(true, "Latin", Font("Arial", 10, 0));
     Doc d(t.file);
     EXPECT_NE(d.Object(7).find("/Type /FontDescriptor\r\n/FontFile2 9 0 R\r\n/FontBBox ["),
               std::string::npos);
     const plat::FontFace& face = plat::FontFace::Get("Arial", false, false, 0);
-    std::string file = face.FileBytes();
+    const std::string whole = face.FileBytes();
+    const std::string file = Inflate(d.Stream(9));
     EXPECT_NE(d.Object(9).find("<< /Length " + std::to_string(d.Stream(9).size()) +
                                " /Filter /FlateDecode /Length1 " + std::to_string(file.size()) +
                                " >>\r\nstream\r\n"),
               std::string::npos);
-    EXPECT_TRUE(Inflate(d.Stream(9)) == file);
+    EXPECT_LT(file.size() * 4, whole.size());
+    hb_blob_t* blob = hb_blob_create(file.data(), static_cast<unsigned>(file.size()), HB_MEMORY_MODE_READONLY,
+                                     nullptr, nullptr);
+    hb_face_t* subsetFace = hb_face_create(blob, 0);
+    hb_font_t* font = hb_font_create(subsetFace);
+    for (char32_t c : std::u32string(U"Latin")) {
+        hb_codepoint_t glyph = 0;
+        EXPECT_TRUE(hb_font_get_nominal_glyph(font, c, &glyph)) << static_cast<uint32_t>(c);
+        EXPECT_EQ(glyph, face.GlyphIndex(c)) << static_cast<uint32_t>(c);
+    }
+    hb_codepoint_t glyph = 0;
+    EXPECT_FALSE(hb_font_get_nominal_glyph(font, U'Q', &glyph));  // not shown, not kept
+    hb_font_destroy(font);
+    hb_face_destroy(subsetFace);
+    hb_blob_destroy(blob);
+    const std::string name = d.Object(5).substr(d.Object(5).find("/BaseFont /") + 11, 12);
+    EXPECT_EQ(name.substr(6), "+Arial") << d.Object(5);
     EXPECT_EQ(d.offsets.size(), 12u);  // 9 and the page's 10 and 11
 }
 

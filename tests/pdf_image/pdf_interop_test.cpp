@@ -16,6 +16,7 @@
 #include "platform/stream.h"
 #include "storage/preview_pages.h"
 #include "storage/report.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -27,14 +28,9 @@ std::string A(const char* utf8) {
 
 // Runs a command; its standard output (and error), and the exit status.
 int Shell(const std::string& cmd, std::string& out) {
-    out.clear();
-    FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-    if (!p) return -1;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    int status = pclose(p);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const testsupport::CommandResult r = testsupport::RunCommand(cmd);
+    out = r.output;
+    return r.status;
 }
 
 bool HaveTool(const char* name) {
@@ -181,8 +177,8 @@ TEST_F(PdfInterop, EmbeddedFontsAreSubsetsOfTheFacesDrawn) {
     EXPECT_EQ(count("CID TrueType      Identity-H       yes yes yes"), 2) << fonts;
     EXPECT_EQ(count("+UMingTW-Identity-H"), 1) << fonts;
     EXPECT_EQ(count("+LiberationSans-Identity-H"), 1) << fonts;
-    EXPECT_EQ(count("Arial                                TrueType          WinAnsi          yes no  no"), 1)
-        << fonts;
+    EXPECT_EQ(count("TrueType          WinAnsi          yes yes no"), 1) << fonts;
+    EXPECT_EQ(count("+Arial "), 1) << fonts;
     // Subsets keep the document far below the size of the Chinese face (megabytes).
     EXPECT_LT(fs::file_size(pdf), 1'000'000u);
     std::string text = Text(pdf);

@@ -543,7 +543,9 @@ TEST_F(CanvasTest, SetPixelAndFarAwayCoordinates) {
     EXPECT_EQ(Where(kRedRgb).size(), 128u + 127u);
     canvas->FillRect({-2000000000, 100, 2000000000, 101});
     EXPECT_EQ(Where(kBlueRgb), Block(0, 100, 128, 101));
+    // An ellipse around the whole surface: its outline is far away, its fill everywhere.
     canvas->Ellipse(-2000000000, -2000000000, 2000000000, 2000000000);
+    EXPECT_EQ(Where(kBlueRgb).size(), static_cast<size_t>(bmp.Width()) * static_cast<size_t>(bmp.Height()));
 }
 
 TEST(BitmapCanvasTest, EmptyBitmapDrawsNothing) {
@@ -555,6 +557,8 @@ TEST(BitmapCanvasTest, EmptyBitmapDrawsNothing) {
     canvas->MoveTo(0, 0);
     canvas->LineTo(5, 5);
     canvas->StretchDraw({0, 0, 5, 5}, Bitmap(2, 2));
+    EXPECT_TRUE(empty.Empty());
+    EXPECT_TRUE(empty.Pixels().empty());
 }
 
 // Surfaces without pixels (PDF and the like) draw the same calls as paths; replayed onto

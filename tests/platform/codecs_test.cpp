@@ -16,6 +16,7 @@
 
 #include "platform/bitmap.h"
 #include "platform/errors.h"
+#include "platform/graphic.h"
 
 using namespace plat;
 
@@ -416,6 +417,26 @@ Dib IconImage4() {
 }
 
 }  // namespace
+
+// An icon of a report picture draws through LoadGraphic onto white: what its mask leaves
+// out shows the white beneath, stretched to the rectangle like every raster picture.
+TEST(IcoDecoder, ThroughLoadGraphicOntoWhite) {
+    auto graphic = LoadGraphic("TIcon", Ico({IconImage4().Bytes()}));
+    ASSERT_NE(graphic, nullptr);
+    EXPECT_EQ(graphic->Width(), 3);
+    EXPECT_EQ(graphic->Height(), 2);
+    Bitmap out(6, 2, 0xFF000000u);
+    std::unique_ptr<Canvas> canvas = CreateBitmapCanvas(out);
+    graphic->Draw(*canvas, Rect{0, 0, 6, 2});
+    // Top row: transparent, white, white; bottom row: red, green, transparent (doubled).
+    const std::vector<uint32_t> expected = {kWhite, kWhite, kWhite, kWhite, kWhite, kWhite,
+                                            kRed,   kRed,   kGreen, kGreen, kWhite, kWhite};
+    std::vector<uint32_t> got;
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 6; ++x) got.push_back(out.Pixel(x, y) | 0xFF000000u);
+    EXPECT_EQ(got, expected);
+    EXPECT_THROW(LoadGraphic("TIcon", "\0\0\1\0"), FormatError);
+}
 
 TEST(IcoDecoder, AndMaskMakesPixelsTransparent) {
     const std::vector<uint32_t> expected = {kClear, kWhite, kWhite, kRed, kGreen, kClear};

@@ -117,11 +117,21 @@ class FontTest : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(FontTest, UsesTheProjectsConfigurationFile) {
-    const auto expected =
-        std::filesystem::weakly_canonical(std::string(VL3_TEST_DATA) + "/../../data/fonts.conf");
+// Tests draw with the project's aliases over the project's fonts only: the results must not
+// change on a machine with more fonts (Noto CJK is common on Chinese desktops).
+TEST_F(FontTest, TestsSeeOnlyTheProjectsFonts) {
     ASSERT_FALSE(FontConfigPath().empty()) << "fell back to the system configuration";
-    EXPECT_EQ(std::filesystem::weakly_canonical(FontConfigPath()), expected);
+    EXPECT_EQ(std::filesystem::weakly_canonical(FontConfigPath()),
+              std::filesystem::weakly_canonical(VL3_TEST_FONTS_CONF));
+    const std::set<std::string> project = {"Liberation Sans", "Liberation Serif", "Liberation Mono",
+                                           "AR PL UMing TW",  "AR PL UKai TW",    "DejaVu Sans",
+                                           "DejaVu Serif",    "DejaVu Sans Mono"};
+    for (const char* other : {"Noto Sans CJK TC", "Noto Serif CJK TC", "Noto Sans", "Droid Sans Fallback",
+                              "WenQuanYi Zen Hei", "Nimbus Sans"})
+        for (int32_t charset : {0, 136}) {
+            const std::string family = FontFace::Get(other, false, false, charset).FamilyName();
+            EXPECT_TRUE(project.count(family)) << other << " resolved to " << family;
+        }
 }
 
 TEST_F(FontTest, WindowsFaceNamesResolveThroughTheAliases) {
@@ -227,16 +237,20 @@ TEST_F(FontTest, MetricsFollowTheWindowsTables) {
 
 TEST_F(FontTest, AdvancesAreLinearAdvancesRoundedHalfUp) {
     const FontFace& arial = FontFace::Get("Arial", false, false, 1);
-    const int32_t units = arial.AdvanceUnits(U'W');
-    ASSERT_GT(units, 0);
-    const int64_t upem = arial.UnitsPerEm();
+    const SfntTables tables(arial.FilePath(), arial.FaceIndex());
+    // Arial's W is 1933 of 2048 units, and Liberation Sans keeps Arial's advances.
+    const int32_t units = 1933;
+    const int64_t upem = tables.UnitsPerEm();
+    ASSERT_EQ(upem, 2048);
+    EXPECT_EQ(arial.AdvanceUnits(U'W'), units);
     for (int64_t em : {int64_t{1}, int64_t{7}, int64_t{13}, int64_t{100}, int64_t{600}, upem / 2, upem}) {
         const int64_t expected = (2 * units * em + upem) / (2 * upem);  // floor(x + 0.5)
         EXPECT_EQ(arial.Advance(U'W', {em, 1}), expected) << "em " << em;
     }
     // A positive height scales by the cell: the advance follows the fractional em.
     const EmSize cellEm = arial.EmForHeight(15);
-    EXPECT_NEAR(cellEm.Pixels(), 15.0 * upem / (arial.WinAscent() + arial.WinDescent()), 1e-9);
+    EXPECT_NEAR(cellEm.Pixels(),
+                15.0 * static_cast<double>(upem) / (tables.WinAscent() + tables.WinDescent()), 1e-9);
     EXPECT_EQ(arial.Advance(U'W', cellEm), std::lround(units * cellEm.Pixels() / upem));
 }
 
@@ -403,6 +417,26 @@ TEST_F(FontTest, RightToLeftPutsTheFirstCharacterRightmost) {
     }
 }
 
+// Right-to-left reading reorders runs, never the letters of a word: "The fox." reads
+// ".The fox" from the left, and draws exactly as that text drawn left to right with the
+// same advances, pixel for pixel.
+TEST_F(FontTest, RightToLeftKeepsWordsAndMovesTheFinalStop) {
+    const std::u32string logical = U"The fox.";
+    const std::u32string visual = U".The fox";
+    Surface rtl(200, 40), ltr(200, 40);
+    rtl.canvas->font.height = ltr.canvas->font.height = -20;
+    const std::vector<int32_t> adv = rtl.canvas->CharAdvances(logical);
+    std::vector<int32_t> visualAdv{adv.back()};
+    visualAdv.insert(visualAdv.end(), adv.begin(), adv.end() - 1);
+    rtl.canvas->TextOut(5, 5, logical, &adv, nullptr, kTextRtlReading);
+    ltr.canvas->TextOut(5, 5, visual, &visualAdv, nullptr, 0);
+    ASSERT_GT(ltr.DarkCount(), 0);
+    int differing = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 200; ++x) differing += rtl.Pixel(x, y) != ltr.Pixel(x, y);
+    EXPECT_EQ(differing, 0);
+}
+
 TEST_F(FontTest, UnderlineAndStrikeOutSpanTheRun) {
     // Blanks have no ink of their own: every dark pixel is the line.
     for (bool underline : {true, false}) {
@@ -478,14 +512,32 @@ TEST_F(FontTest, CharactersNoFaceHasAndOddSizesDoNotBreakAnything) {
     EXPECT_EQ(&arial.FaceFor(0x110000), &arial);
     EXPECT_FALSE(arial.HasGlyph(0xD800));
 
-    Surface s(60, 30);
-    s.canvas->TextOut(5, 5, odd, nullptr, nullptr, 0);
-    for (int32_t height : {INT32_MIN, INT32_MAX, 0}) {
-        s.canvas->font.height = height;
-        EXPECT_EQ(s.canvas->CharAdvances(U"AB").size(), 2u);
-        s.canvas->TextOut(5, 5, U"A", nullptr, nullptr, 0);
-    }
-    const std::vector<int32_t> tooFew;
+    // The run draws its A and nothing beyond the advances measured for it.
+    Surface s(120, 30);
     s.canvas->font.height = -13;
-    s.canvas->TextOut(5, 5, U"AB", &tooFew, nullptr, kTextRtlReading | kTextClipped);
+    const int oddWidth = Sum(s.canvas->CharAdvances(odd));
+    s.canvas->TextOut(5, 5, odd, nullptr, nullptr, 0);
+    ASSERT_FALSE(s.Ink().Empty());
+    EXPECT_GE(s.Ink().left, 5);
+    EXPECT_LE(s.Ink().right, 5 + oddWidth);
+
+    for (int32_t height : {INT32_MIN, INT32_MAX, 0}) {
+        Surface h(60, 30);
+        h.canvas->font.height = height;
+        const std::vector<int32_t> adv = h.canvas->CharAdvances(U"AB");
+        ASSERT_EQ(adv.size(), 2u);
+        for (int32_t a : adv) EXPECT_GE(a, 0) << height;
+        h.canvas->TextOut(5, 5, U"A", nullptr, nullptr, 0);
+        EXPECT_TRUE(h.Ink().Empty() || h.Ink().left >= 0) << height;
+    }
+
+    // Fewer advances than characters: the rest take the face's own.
+    Surface few(60, 30);
+    few.canvas->font.height = -13;
+    const int abWidth = Sum(few.canvas->CharAdvances(U"AB"));
+    const std::vector<int32_t> tooFew;
+    few.canvas->TextOut(5, 5, U"AB", &tooFew, nullptr, kTextRtlReading | kTextClipped);
+    ASSERT_FALSE(few.Ink().Empty());
+    EXPECT_GE(few.Ink().left, 5);
+    EXPECT_LE(few.Ink().right, 5 + abWidth);
 }

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "metafile_test_support.h"
+#include "platform/errors.h"
+#include "platform/graphic.h"
 #include "platform/metafile.h"
 
 using namespace plat;
@@ -200,3 +202,22 @@ TEST(Metafile, EmfPathsArcsAndClipRegions) {
 }
 
 }  // namespace
+
+// A report picture of the metafile kind draws through LoadGraphic: its records land in the
+// destination, inside a saved drawing state that it gives back, also when a record throws.
+TEST(Metafile, ThroughLoadGraphicIntoItsRectangle) {
+    Emf e;
+    e.Ints(17, {8}).Ints(9, {1000, 1000}).Ints(11, {100, 100});
+    e.Ints(43, {0, 0, 500, 500});
+    auto graphic = LoadGraphic("TMetafile", e.Build(0, 0, 2500, 2500));
+    ASSERT_NE(graphic, nullptr);
+    EXPECT_EQ(graphic->Width(), 94);
+    MockCanvas c;
+    graphic->Draw(c, Rect{10, 10, 210, 210});
+    ASSERT_EQ(c.Of("Rectangle").size(), 1u);
+    EXPECT_EQ(c.Of("Rectangle")[0].r, (Rect{10, 10, 110, 110}));
+    EXPECT_TRUE(c.saved.empty());
+    EXPECT_EQ(c.unbalanced, 0);
+    EXPECT_THROW(LoadGraphic("TMetafile", "not a metafile"), FormatError);
+    EXPECT_THROW(LoadGraphic("TGIFImage", "GIF89a"), FormatError);
+}

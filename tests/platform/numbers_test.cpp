@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <clocale>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "platform/errors.h"
 
@@ -67,4 +74,43 @@ TEST(IntegerText, DecimalAndHexWithin32Bits) {
     EXPECT_EQ(TextToInt("-2147483648"), INT32_MIN);
     for (const char* bad : {"", "1.5", "2147483648", "12a", "-"})
         EXPECT_THROW(TextToInt(bad), ConversionError) << bad;
+}
+
+// The viewer takes its locale from the environment; a comma locale must not change how
+// numbers in files read or write. The locale is built on the spot so that the test does
+// not depend on which locales the machine has generated.
+TEST(FloatText, IgnoresTheCLibraryLocale) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("vl3 locale " + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    {
+        std::ofstream source(dir / "comma.src");
+        source << "LC_NUMERIC\ndecimal_point \"<U002C>\"\nthousands_sep \"<U002E>\"\ngrouping 3\n"
+                  "END LC_NUMERIC\n";
+    }
+    const std::string command = "localedef -c -i '" + (dir / "comma.src").string() + "' -f ANSI_X3.4-1968 '" +
+                                (dir / "comma").string() + "' >/dev/null 2>&1";
+    [[maybe_unused]] const int built = std::system(command.c_str());
+    ::setenv("LOCPATH", dir.c_str(), 1);
+    const bool switched = std::setlocale(LC_NUMERIC, "comma") != nullptr;
+    ::unsetenv("LOCPATH");
+    if (!switched) {
+        fs::remove_all(dir);
+        GTEST_SKIP() << "localedef could not build a comma locale";
+    }
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 12.5);
+    EXPECT_STREQ(probe, "12,5") << "the locale is not in effect";
+
+    SetDecimalSeparator('.');
+    EXPECT_DOUBLE_EQ(TextToFloat("12.5"), 12.5);
+    EXPECT_DOUBLE_EQ(TextToFloat("12,5"), 12.5);
+    EXPECT_DOUBLE_EQ(TextToFloat("1 234.5"), 1234.5);
+    EXPECT_DOUBLE_EQ(TextToFloat("+3.77953E2"), 377.953);
+    EXPECT_EQ(FloatToText(717.1107), "717.1107");
+    EXPECT_EQ(FloatToText(1.5e-6), "1.5E-6");
+    EXPECT_EQ(FloatToText(1e20), "1E20");
+
+    std::setlocale(LC_NUMERIC, "C");
+    fs::remove_all(dir);
 }

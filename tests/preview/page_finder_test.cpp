@@ -66,3 +66,88 @@ TEST_F(Finder, WholeRunIsTheFoundBoundsAndCaseCanMatter) {
     ASSERT_TRUE(chinese.FindNext());
     EXPECT_EQ(chinese.FindPage, 1);
 }
+
+namespace {
+
+// Every text run each page draws into a recording, searched the slow way: the results
+// find must give whatever pages it skips without drawing them.
+std::vector<std::pair<int, plat::Rect>> FoundByDrawing(TvlmPreviewPages& pages, const std::u32string& text,
+                                                       bool caseSensitive) {
+    const std::u32string needle = caseSensitive ? text : plat::UnicodeUpperCase(text);
+    std::vector<std::pair<int, plat::Rect>> hits;
+    for (int i = 0; i < pages.Count(); ++i) {
+        plat::RecordingCanvas c;
+        pages.DrawPage(i, c, 1, 1, 0, 0);
+        for (const plat::DrawingRecord* r : c.TextRuns()) {
+            const std::u32string hay = caseSensitive ? r->text : plat::UnicodeUpperCase(r->text);
+            if (hay.find(needle) != std::u32string::npos) hits.emplace_back(i, r->bounds);
+        }
+    }
+    return hits;
+}
+
+std::vector<std::pair<int, plat::Rect>> FoundByFinder(TvlmPreviewPages& pages, const std::u32string& text,
+                                                      bool caseSensitive) {
+    TvlmPageFinder f(pages);
+    f.FindText = text;
+    f.CaseSensitive = caseSensitive;
+    std::vector<std::pair<int, plat::Rect>> hits;
+    while (f.FindNext()) hits.emplace_back(f.FindPage, f.FoundBounds);
+    return hits;
+}
+
+}  // namespace
+
+// Pages whose objects' text rules the needle out are not drawn; what the layout adds or
+// takes away (tags, the total-pages placeholder, a hyphen of a broken word, the blank of an
+// empty line, a subreport's caption) must not lose a hit.
+TEST(FinderSkipsPages, SameHitsAsDrawingEveryPage) {
+    plat::SetCodePage(1251);  // Cyrillic words hyphenate
+    const std::string narrow =
+        "<TvlmMemoView Left=\"0\" Top=\"100\" Width=\"40\" Height=\"200\" GroupIndex=\"0\" "
+        "WordBreak=\"True\" "
+        "Memo.Text=\"" +
+        plat::Utf8ToAnsi("представительство") + "\"/>";
+    std::string xml = "<?xml version=\"1.0\"?><preparedreport><previewpages>";
+    xml += "<TvlmReportPage Name=\"P1\">" + Memo(0, "of [TOTALPAGES#] pages") + Memo(30, "plain words") +
+           "</TvlmReportPage>";
+    xml +=
+        "<TvlmReportPage Name=\"P2\"><TvlmMemoView Left=\"0\" Top=\"0\" Width=\"300\" Height=\"40\" "
+        "GroupIndex=\"0\" AllowHTMLTags=\"True\" Memo.Text=\"&lt;b&gt;bo&lt;/b&gt;ld and "
+        "&lt;i&gt;tag&lt;/i&gt;\"/>" +
+        narrow + "</TvlmReportPage>";
+    xml += "<TvlmReportPage Name=\"P3\">" + Memo(0, "first&#13;&#10;&#13;&#10;third") +
+           "<TvlmSubreport Name=\"SubCaption\" Left=\"0\" Top=\"60\" Width=\"100\" Height=\"20\"/>" +
+           "</TvlmReportPage>";
+    xml += "<TvlmReportPage Name=\"P4\">" + Memo(0, "nothing") + "</TvlmReportPage>";
+    xml += "</previewpages></preparedreport>";
+    TvlmReport report;
+    report.EngineOptions.SilentMode = true;
+    plat::MemoryStream s(xml);
+    report.PreviewPages().LoadFromStream(s, false);
+    ASSERT_EQ(report.PreviewPages().Count(), 4);
+
+    struct Case {
+        std::u32string text;
+        bool caseSensitive;
+        size_t atLeast;  // hits the drawing itself must give, so that the case tests something
+    } cases[] = {
+        {U"of 4", false, 1}, {U"[TOTALPAGES#]", false, 0}, {U"BOLD", false, 0},
+        {U"bo", false, 1},   {U"<b>", false, 0},           {U"-", false, 1},
+        {U" ", false, 1},    {U"subcap", false, 1},        {U"Words", true, 0},
+        {U"words", true, 1}, {U"zzz", false, 0},           {U"th", false, 1},
+        {U"ПРЕД", false, 1},
+    };
+    TvlmPreviewPages& pages = report.PreviewPages();
+    for (const Case& c : cases) {
+        const auto expected = FoundByDrawing(pages, c.text, c.caseSensitive);
+        EXPECT_GE(expected.size(), c.atLeast) << plat::UnicodeToUtf8(c.text);
+        const auto found = FoundByFinder(pages, c.text, c.caseSensitive);
+        ASSERT_EQ(found.size(), expected.size()) << plat::UnicodeToUtf8(c.text);
+        for (size_t i = 0; i < found.size(); ++i) {
+            EXPECT_EQ(found[i].first, expected[i].first) << plat::UnicodeToUtf8(c.text);
+            EXPECT_EQ(found[i].second, expected[i].second) << plat::UnicodeToUtf8(c.text);
+        }
+    }
+    plat::SetCodePage(950);
+}

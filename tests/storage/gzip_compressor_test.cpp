@@ -14,6 +14,7 @@
 #include "platform/errors.h"
 #include "platform/stream.h"
 #include "platform/temp_file.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -109,25 +110,7 @@ std::string ZlibFormat(const std::string& content, int level) {
     return out;
 }
 
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = plat::SystemTempDir() + "gztestXXXXXX";
-        std::vector<char> buf(pattern.begin(), pattern.end());
-        buf.push_back('\0');
-        if (!mkdtemp(buf.data())) ADD_FAILURE() << "mkdtemp failed";
-        path_ = buf.data();
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::string& Path() const { return path_; }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-
-  private:
-    std::string path_;
-};
+using testsupport::TempDir;
 
 // Runs a shell command and returns what it printed on standard output.
 std::string RunCapture(const std::string& command, int* status) {
@@ -216,7 +199,7 @@ TEST(GZipInterop, StandardToolRestoresContentAndName) {
         EXPECT_TRUE(out == content) << "gzip -dc gave " << out.size() << " bytes for " << size;
 
         // -N restores the stored name.
-        ASSERT_EQ(std::system(("cd '" + dir.Path() + "' && gzip -dNf report.gz").c_str()), 0);
+        ASSERT_EQ(std::system(("cd '" + dir.Path().string() + "' && gzip -dNf report.gz").c_str()), 0);
         ASSERT_TRUE(plat::FileExists(dir.File("1.vl3")));
         EXPECT_TRUE(plat::ReadWholeFile(dir.File("1.vl3")) == content);
         plat::DeleteFileIfExists(dir.File("1.vl3"));
@@ -467,13 +450,13 @@ TEST(WorkingStream, FileCacheUsesATemporaryFileThatGoesWithTheCompressor) {
     std::string firstTemp;
     {
         TvlmGZipCompressor c;
-        c.CreateStream(true, dir.Path());
+        c.CreateStream(true, dir.Path().string());
         firstTemp = c.TempFile;
         ASSERT_FALSE(firstTemp.empty());
-        EXPECT_EQ(firstTemp.rfind(dir.Path() + "/vl", 0), 0u) << firstTemp;
+        EXPECT_EQ(firstTemp.rfind(dir.Path().string() + "/vl", 0), 0u) << firstTemp;
         EXPECT_TRUE(plat::FileExists(firstTemp));
 
-        c.CreateStream(true, dir.Path());  // a new working stream replaces the old file
+        c.CreateStream(true, dir.Path().string());  // a new working stream replaces the old file
         EXPECT_FALSE(plat::FileExists(firstTemp));
         std::string temp = c.TempFile;
 

@@ -5,6 +5,7 @@
 #include "objects/page.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
+#include "platform/errors.h"
 #include "platform/recording_canvas.h"
 #include "storage/preview_pages.h"
 #include "storage/report.h"
@@ -146,4 +147,20 @@ TEST_F(PageDrawing, HitTestFindsTheTopmostViewAndItsLink) {
     EXPECT_EQ(r.Cursor, 7);
     EXPECT_EQ(pages.HintText, "");
     EXPECT_EQ(pages.HitTestObjects(5, 0, 0, 1, 0, 0, true, 0).Object, nullptr);
+}
+
+TEST_F(PageDrawing, APageLinkThatIsNotANumberIsAConversionError) {
+    TvlmPreviewPages& pages = report_.PreviewPages();
+    TvlmReportPage* page = pages.GetPage(0);
+    ASSERT_NE(page, nullptr);
+    auto* link = dynamic_cast<TvlmView*>(page->FindObject("A"));
+    ASSERT_NE(link, nullptr);
+    for (const char* url : {"@two", "@", "@2x"}) {
+        link->URL = url;
+        EXPECT_THROW(pages.HitTestObjects(0, 38 + 10, 19 + 5, 1, 0, 0, true, 0), plat::ConversionError)
+            << url;
+        // Pointing without a click only shows the link.
+        EXPECT_EQ(pages.HitTestObjects(0, 38 + 10, 19 + 5, 1, 0, 0, false, 0).Act,
+                  TvlmHitResult::Action::None);
+    }
 }

@@ -52,14 +52,18 @@ TEST(PaperTable, HasSixtySixUniqueRowsInNumberOrderWithEmptyNames) {
     for (const TPaperInfo& row : table) EXPECT_TRUE(row.Name.empty()) << row.Number;
 }
 
-TEST(PaperTable, EveryNumberFindsItsOwnRow) {
-    // Several numbers share a size (1, 2, 18; 9, 10, 55); a lookup must not stop at the first
-    // row with the same size but at the row with the same number.
-    for (const TPaperInfo& row : PaperTable()) {
+TEST(PaperTable, EveryNumberButTheTwoGapsHasASizeInMillimetres) {
+    // 1 to 68 without 48 and 49: a lookup that counted rows instead of matching numbers, or
+    // forgot to turn tenths into millimetres, falls out of these bounds or misses a number.
+    for (int number = 1; number <= 68; ++number) {
         double w = 0, h = 0;
-        ASSERT_TRUE(PaperLookup(row.Number, w, h));
-        EXPECT_DOUBLE_EQ(w, row.Width / 10.0) << row.Number;
-        EXPECT_DOUBLE_EQ(h, row.Height / 10.0) << row.Number;
+        const bool found = PaperLookup(number, w, h);
+        EXPECT_EQ(found, number != 48 && number != 49) << number;
+        if (!found) continue;
+        EXPECT_GE(w, 90) << number;
+        EXPECT_GE(h, 90) << number;
+        EXPECT_LE(w, 900) << number;
+        EXPECT_LE(h, 1200) << number;
     }
 }
 

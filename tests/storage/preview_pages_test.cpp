@@ -189,14 +189,18 @@ TEST_F(PreviewPagesTest, CacheKeepsFiftyPagesAndRebuildsTheOldest) {
     std::string xml = "<?xml version=\"1.0\"?><preparedreport><previewpages>";
     for (int i = 0; i < 60; ++i) xml += "<TvlmReportPage Name=\"P" + std::to_string(i) + "\"/>";
     Load(xml + "</previewpages></preparedreport>");
-    TvlmReportPage* first = pages().GetPage(0);
-    EXPECT_EQ(pages().GetPage(0), first);
-    for (int i = 1; i <= 50; ++i) pages().GetPage(i);
+    // A mark that a page rebuilt from the file does not have tells a cached page from a
+    // rebuilt one (addresses cannot: a freed page's memory may be reused).
+    pages().GetPage(0)->SetTop(123);
+    EXPECT_EQ(pages().GetPage(0)->Top(), 123);
+    for (int i = 1; i <= 50; ++i) pages().GetPage(i)->SetTop(7);
+    // Fifty later pages pushed page 0 out: it is built again, unmarked.
     TvlmReportPage* again = pages().GetPage(0);
     EXPECT_EQ(again->Name(), "P0");
-    // Page 1 is still cached (it was used after page 0 was dropped): same object.
-    TvlmReportPage* p50 = pages().GetPage(50);
-    EXPECT_EQ(pages().GetPage(50), p50);
+    EXPECT_EQ(again->Top(), 0);
+    // The latest pages are still the cached objects.
+    EXPECT_EQ(pages().GetPage(50)->Top(), 7);
+    EXPECT_EQ(pages().GetPage(49)->Top(), 7);
 }
 
 TEST_F(PreviewPagesTest, CorruptCompressedFileLeavesTheContainerEmptyWithAnError) {

@@ -8,6 +8,7 @@
 #include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/stream.h"
+#include "storage/load_limits.h"
 #include "storage/xml_document.h"
 #include "xml_test_support.h"
 
@@ -316,6 +317,8 @@ TEST(XMLDefer, ChangingTheChildrenDropsTheBytes) {
 
 TEST(XMLDefer, DeepNestingInsideADeferredElement) {
     const int depth = 1000000;
+    // A million three-byte elements is past the default limits, which are not tested here.
+    TvlmScopedLoadLimits noLimit({.MinElements = 2 * depth});
     std::string body = "<r><p>";
     body.reserve(depth * 3 + 16);
     for (int i = 0; i < depth; ++i) body += "<a>";

@@ -8,6 +8,7 @@
 
 #include "platform/errors.h"
 #include "platform/stream.h"
+#include "storage/load_limits.h"
 #include "xml_test_support.h"
 
 namespace {
@@ -240,6 +241,8 @@ TEST(XMLRead, StreamIsLeftBehindTheLastByteConsumed) {
 
 TEST(XMLRead, DeepNestingNeitherRecursesNorFails) {
     const int depth = 1000000;
+    // A million three-byte elements is past the default limits, which are not tested here.
+    TvlmScopedLoadLimits noLimit({.MinElements = 2 * depth});
     std::string body;
     body.reserve(depth * 3);
     for (int i = 0; i < depth; ++i) body += "<a>";

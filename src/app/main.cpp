@@ -1,0 +1,33 @@
+// vl3view: the desktop viewer of prepared reports. Each file named on the command line
+// opens in its own preview window once the main window shows.
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+#include "app/shell_registration.h"
+#include "platform/codepage.h"
+#include "ui/localization.h"
+#include "ui/main_form.h"
+#include "ui/qt_services.h"
+#include "ui/toolbar_icons.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("vl3view");
+    QApplication::setApplicationDisplayName(LocalText("TMainForm", "Caption"));
+    QApplication::setDesktopFileName("vl3view");
+    QApplication::setWindowIcon(AppIcon());
+    InstallQtServices();
+
+    TMainForm form;
+    shell::Result registered = shell::Register(QApplication::applicationFilePath().toStdString(),
+                                               shell::UserFolders(), AppIconSvg());
+    form.ShowAtStart();
+    if (!registered.ok)
+        QMessageBox::critical(
+            &form, ResText("mbError"),
+            QString("Failed to set data for '%1'").arg(QString::fromStdString(registered.failedValue)));
+    QStringList files = QApplication::arguments().mid(1);
+    QTimer::singleShot(0, &form, [&form, files] { form.OpenFiles(files); });
+    return QApplication::exec();
+}

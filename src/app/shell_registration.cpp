@@ -1,0 +1,236 @@
+#include "app/shell_registration.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace shell {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+// The XDG rules ignore relative paths in these variables.
+std::string XdgFolder(const char* variable, const std::string& fallback) {
+    std::string v = Env(variable);
+    return !v.empty() && v[0] == '/' ? v : fallback;
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Writes next to the target and renames, so a reader never sees half a file.
+bool WriteFile(const fs::path& path, const std::string& text, bool executable = false) {
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    fs::path temp = path;
+    temp += ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out) return false;
+        out << text;
+        if (!out.flush()) return false;
+    }
+    if (executable) ::chmod(temp.c_str(), 0755);
+    fs::rename(temp, path, ec);
+    if (ec) fs::remove(temp, ec);
+    return !ec;
+}
+
+// The desktop folder from user-dirs.dirs ("$HOME/Desktop" style values), else ~/Desktop
+// when it exists.
+std::string DesktopFolder(const std::string& home, const std::string& configHome) {
+    std::istringstream dirs(ReadFile(fs::path(configHome) / "user-dirs.dirs"));
+    for (std::string line; std::getline(dirs, line);) {
+        const std::string key = "XDG_DESKTOP_DIR=";
+        if (line.rfind(key, 0) != 0) continue;
+        std::string v = line.substr(key.size());
+        if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+        if (v.rfind("$HOME", 0) == 0) v = home + v.substr(5);
+        if (v.empty() || v[0] != '/') return "";
+        // A desktop folder that is the home folder itself means "no desktop".
+        return fs::path(v) == fs::path(home) ? "" : v;
+    }
+    std::error_code ec;
+    return fs::is_directory(fs::path(home) / "Desktop", ec) ? (fs::path(home) / "Desktop").string() : "";
+}
+
+std::string Which(const std::string& tool) {
+    std::istringstream path(Env("PATH"));
+    for (std::string dir; std::getline(path, dir, ':');) {
+        if (dir.empty()) continue;
+        fs::path p = fs::path(dir) / tool;
+        if (::access(p.c_str(), X_OK) == 0) return p.string();
+    }
+    return "";
+}
+
+void RunQuietly(const std::string& program, const std::string& argument) {
+    std::string exe = Which(program);
+    if (exe.empty()) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::string arg0 = program;
+    std::string arg1 = argument;
+    char* argv[] = {arg0.data(), arg1.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, environ) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+std::string XmlEscape(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+std::string DesktopEntry(const std::string& name, const std::string& program, bool launcher) {
+    std::string text = "[Desktop Entry]\nType=Application\nVersion=1.0\n";
+    text += "Name=" + name + "\n";
+    text += "Comment=Velmar3 報表檔\n";
+    text += "Exec=" + DesktopExec(program) + "\n";
+    text += "Icon=" + std::string(kIconName) + "\n";
+    text += "Terminal=false\n";
+    text += "MimeType=" + std::string(kMimeType) + ";\n";
+    text += "Categories=Office;Viewer;\n";
+    if (!launcher) text += "StartupWMClass=vl3view\n";
+    return text;
+}
+
+}  // namespace
+
+Folders UserFolders() {
+    std::string home = Env("HOME");
+    Folders f;
+    f.dataHome = XdgFolder("XDG_DATA_HOME", home + "/.local/share");
+    f.configHome = XdgFolder("XDG_CONFIG_HOME", home + "/.config");
+    f.desktop = DesktopFolder(home, f.configHome);
+    return f;
+}
+
+std::string DesktopExec(const std::string& program) {
+    std::string quoted = "\"";
+    for (char c : program) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+        if (c == '%') quoted += '%';
+        quoted += c;
+    }
+    quoted += "\"";
+    // The whole value is a desktop-entry string as well, whose own escape is the backslash.
+    std::string value;
+    for (char c : quoted) {
+        if (c == '\\') value += '\\';
+        value += c;
+    }
+    return value + " %F";
+}
+
+std::string SetIniValue(const std::string& text, const std::string& group, const std::string& key,
+                        const std::string& value) {
+    std::istringstream in(text);
+    std::string out, line, header = "[" + group + "]";
+    bool inGroup = false, done = false, sawGroup = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line[0] == '[') {
+            if (inGroup && !done) {
+                out += key + "=" + value + "\n";
+                done = true;
+            }
+            inGroup = line == header;
+            sawGroup = sawGroup || inGroup;
+        } else if (inGroup && line.rfind(key + "=", 0) == 0) {
+            if (!done) out += key + "=" + value + "\n";
+            done = true;
+            continue;
+        }
+        out += line + "\n";
+    }
+    if (!done) {
+        if (!sawGroup) out += (out.empty() || out.back() == '\n' ? "" : "\n") + header + "\n";
+        out += key + "=" + value + "\n";
+    }
+    return out;
+}
+
+Result Register(const std::string& program, const Folders& folders, const std::string& iconSvg,
+                bool refreshDatabases) {
+    Result result;
+    auto write = [&result](const fs::path& path, const std::string& text, bool executable = false) {
+        if (!result.ok) return;
+        if (!WriteFile(path, text, executable)) {
+            result.ok = false;
+            result.failedValue = path.string();
+        }
+    };
+    fs::path data(folders.dataHome);
+    std::string mime =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+        "  <mime-type type=\"" +
+        std::string(kMimeType) +
+        "\">\n"
+        "    <comment>Velmar3 報表檔</comment>\n"
+        "    <icon name=\"" +
+        XmlEscape(kIconName) +
+        "\"/>\n"
+        "    <glob pattern=\"*.vl3\"/>\n"
+        "    <glob pattern=\"*.VL3\" case-sensitive=\"true\"/>\n"
+        "  </mime-type>\n"
+        "</mime-info>\n";
+    write(data / "mime/packages/vl3view.xml", mime);
+    write(data / "icons/hicolor/scalable/apps/vl3view.svg", iconSvg);
+    write(data / "icons/hicolor/scalable/mimetypes/application-x-velmar3-report.svg", iconSvg);
+    write(data / "applications" / kDesktopId, DesktopEntry("Velmar3 報表檔讀取工具", program, false));
+    fs::path mimeapps = fs::path(folders.configHome) / "mimeapps.list";
+    write(mimeapps, SetIniValue(ReadFile(mimeapps), "Default Applications", kMimeType, kDesktopId));
+    if (!folders.desktop.empty())
+        write(fs::path(folders.desktop) / "Velmar3報表工具.desktop",
+              DesktopEntry("Velmar3報表工具", program, true), true);
+    if (result.ok && refreshDatabases) {
+        RunQuietly("update-mime-database", (data / "mime").string());
+        RunQuietly("update-desktop-database", (data / "applications").string());
+    }
+    return result;
+}
+
+}  // namespace shell

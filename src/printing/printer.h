@@ -1,0 +1,143 @@
+// The printers the rest of the system prints on: one base with the settings every printer
+// reports (resolution, papers and paper sources by their Windows numbers, the sheet and its
+// unprintable border for a chosen paper and orientation) and the document calls; the
+// system's printers (CUPS destinations) and the virtual printer that stands in when there
+// is none derive from it.
+//
+// Lengths are millimetres; paper 256 is a custom size, bin 7 automatic selection.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace plat {
+class Canvas;
+}
+
+// A paper or paper source in a printer's list: its name for people (ANSI code page) and its
+// number.
+struct TvlmPrinterItem {
+    std::string Name;
+    int32_t Number = 0;
+};
+
+class TvlmCustomPrinter {
+  public:
+    TvlmCustomPrinter(std::string name, std::string port);
+    virtual ~TvlmCustomPrinter();
+    TvlmCustomPrinter(const TvlmCustomPrinter&) = delete;
+    TvlmCustomPrinter& operator=(const TvlmCustomPrinter&) = delete;
+
+    // Reads the printer's settings once; a printer whose settings cannot be read stays
+    // uninitialised (InitError says why) and refuses to print.
+    virtual void Init() = 0;
+    // Document calls. Errors (a job the system refuses, a file that cannot be written)
+    // throw plat::Error; the printer is then no longer Printing.
+    virtual void BeginDoc() = 0;
+    virtual void BeginPage() = 0;
+    virtual void EndPage() = 0;
+    virtual void EndDoc() = 0;
+    // Drops the open document: nothing is printed. EndDoc afterwards does nothing.
+    virtual void Abort() = 0;
+    // Raw data to the printer as it is, one document per Begin/End.
+    virtual void BeginRAWDoc() = 0;
+    virtual void WriteRAWDoc(const std::string& bytes) = 0;
+    virtual void EndRAWDoc() = 0;
+    // The sheet for showing a page (PaperWidth/Height and the margins follow).
+    virtual void SetViewParams(int32_t paper, double width, double height, int32_t orientation) = 0;
+    // The same, plus what the next printed page asks of the printer.
+    virtual void SetPrintParams(int32_t paper, double width, double height, int32_t orientation, int32_t bin,
+                                int32_t copies, int32_t duplex) = 0;
+    // The printer's settings dialog (through the printing UI service).
+    virtual void PropertiesDlg();
+
+    // The drawing surface: the open page while printing, otherwise one that measures at the
+    // printer's resolution.
+    virtual plat::Canvas& Canvas();
+
+    // Position of the entry carrying the number, -1 when none.
+    int32_t PaperIndex(int32_t number) const;
+    int32_t BinIndex(int32_t number) const;
+    // The number of the entry with exactly this name, else the first entry's (custom paper,
+    // automatic bin).
+    int32_t PaperNumber(const std::string& name) const;
+    int32_t BinNumber(const std::string& name) const;
+
+    int32_t Bin = -1;
+    std::vector<TvlmPrinterItem> Bins;  // first: "預設" 7
+    bool DefOrientation = false;        // true = landscape
+    int32_t DefPaper = 0;
+    double DefPaperHeight = 0, DefPaperWidth = 0;
+    int32_t DPIX = 0, DPIY = 0;
+    std::string FileName;  // not empty: the next document goes into this file
+    bool Initialized = false;
+    std::string InitError;  // why Init failed
+    std::string Name;
+    int32_t Paper = 0;
+    std::vector<TvlmPrinterItem> Papers;  // first: "自定" 256
+    double PaperHeight = 0, PaperWidth = 0;
+    double LeftMargin = 0, TopMargin = 0, RightMargin = 0, BottomMargin = 0;
+    int32_t Orientation = 0;  // 0 portrait, 1 landscape
+    std::string Port;
+    bool Printing = false;
+    std::string Title;
+
+  protected:
+    std::unique_ptr<plat::Canvas> infoCanvas_;
+};
+
+// Stands in when no printer is installed: 600 dpi, every paper of the table, 5 mm
+// margins; it prints nothing.
+class TvlmVirtualPrinter : public TvlmCustomPrinter {
+  public:
+    TvlmVirtualPrinter();
+    void Init() override;
+    void BeginDoc() override {}
+    void BeginPage() override {}
+    void EndPage() override {}
+    void EndDoc() override {}
+    void Abort() override {}
+    void BeginRAWDoc() override {}
+    void WriteRAWDoc(const std::string&) override {}
+    void EndRAWDoc() override {}
+    void SetViewParams(int32_t paper, double width, double height, int32_t orientation) override;
+    void SetPrintParams(int32_t paper, double width, double height, int32_t orientation, int32_t bin,
+                        int32_t copies, int32_t duplex) override;
+};
+
+// A name for people of a table paper ("A4", "紙張 2"); the table itself has none.
+std::string PaperDisplayName(int32_t number);
+// "A4", "Letter" ... for the papers everyone knows by name, else empty.
+std::string CommonPaperName(int32_t number);
+
+// The process-wide printer list: every installed printer in the system's order, the
+// current one, and whether any real printer exists.
+class TvlmPrinters {
+  public:
+    // An empty list gets the virtual printer "虛擬". defaultIndex -1 means the first.
+    TvlmPrinters(std::vector<std::unique_ptr<TvlmCustomPrinter>> printers, int32_t defaultIndex);
+
+    bool HasPhysicalPrinters() const { return hasPhysical_; }
+    int32_t Count() const { return static_cast<int32_t>(list_.size()); }
+    std::vector<std::string> Printers() const;
+    int32_t PrinterIndex() const { return index_; }
+    // Makes a printer current (and reads its settings); -1 means none.
+    void SetPrinterIndex(int32_t index);
+    // The current printer. Throws when there is none.
+    TvlmCustomPrinter& Printer();
+    TvlmCustomPrinter& At(int32_t index) { return *list_.at(static_cast<size_t>(index)); }
+    // Case-insensitive; -1 when absent.
+    int32_t IndexOf(const std::string& name) const;
+
+  private:
+    std::vector<std::unique_ptr<TvlmCustomPrinter>> list_;
+    int32_t index_ = -1;
+    bool hasPhysical_ = false;
+};
+
+// The list, built from the system's printers on first use.
+TvlmPrinters& Printers();
+// Replaces the list (tests, or a rebuilt one); null means "build again on next use".
+void SetPrinters(std::unique_ptr<TvlmPrinters> printers);

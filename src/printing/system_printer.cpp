@@ -1,0 +1,366 @@
+#include "printing/system_printer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/codepage.h"
+#include "platform/errors.h"
+#include "platform/print_document.h"
+#include "platform/stream.h"
+#include "platform/temp_file.h"
+#include "printing/paper_table.h"
+
+namespace {
+
+constexpr int32_t kFirstDriverPaper = 257;
+constexpr int32_t kFirstDriverBin = 257;
+constexpr int32_t kDefaultDpi = 600;
+// A document whose pages keep changing paper or tray would otherwise flood the queue with
+// one-page jobs; past this many, the rest of the pages share the last job.
+constexpr size_t kMaxJobsPerDocument = 64;
+
+bool SameSize(double w1, double h1, double w2, double h2) {
+    // Sizes are stated in hundredths of a millimetre by the printing system and in tenths
+    // by the table; a millimetre covers both roundings.
+    return std::fabs(std::min(w1, h1) - std::min(w2, h2)) < 1.0 &&
+           std::fabs(std::max(w1, h1) - std::max(w2, h2)) < 1.0;
+}
+
+int32_t TablePaperOf(double w, double h) {
+    for (const TPaperInfo& row : PaperTable())
+        if (SameSize(w, h, row.Width / 10.0, row.Height / 10.0)) return row.Number;
+    return 0;
+}
+
+// Windows bin numbers of the usual media sources.
+int32_t BinOfSource(const std::string& keyword) {
+    static const std::pair<const char*, int32_t> kBins[] = {
+        {"auto", 7},   {"top", 1},      {"bottom", 2},          {"middle", 3},
+        {"manual", 4}, {"envelope", 5}, {"large-capacity", 11}, {"main", 15},
+    };
+    for (const auto& [k, n] : kBins)
+        if (keyword == k) return n;
+    return 0;
+}
+
+const char* SidesOf(int32_t duplex) {
+    switch (duplex) {
+        case 2:
+            return "two-sided-long-edge";
+        case 3:
+            return "two-sided-short-edge";
+        default:
+            return "one-sided";
+    }
+}
+
+// The printing system words its errors in UTF-8 (translated in a Chinese locale); the rest
+// of the system carries message texts in the ANSI code page.
+template <typename F>
+auto InAnsi(F&& call) {
+    try {
+        return call();
+    } catch (const plat::FileError&) {
+        throw;
+    } catch (const plat::Error& e) {
+        throw plat::Error(plat::Utf8ToAnsi(e.what()));
+    }
+}
+
+}  // namespace
+
+TvlmPrinter::TvlmPrinter(const std::string& queue)
+    : TvlmCustomPrinter(plat::Utf8ToAnsi(queue), ""), queue_(queue) {}
+
+TvlmPrinter::~TvlmPrinter() {
+    DropDocument();
+}
+
+void TvlmPrinter::Init() {
+    if (Initialized) return;
+    try {
+        caps_ = ReadCapabilities();
+    } catch (const plat::Error& e) {
+        InitError = plat::Utf8ToAnsi(e.what());
+        return;
+    }
+    InitError.clear();
+    DPIX = caps_.dpiX > 0 ? caps_.dpiX : kDefaultDpi;
+    DPIY = caps_.dpiY > 0 ? caps_.dpiY : kDefaultDpi;
+
+    Papers.resize(1);
+    mediaNumbers_.clear();
+    int32_t nextDriverPaper = kFirstDriverPaper;
+    for (const plat::PrinterMedia& m : caps_.media) {
+        int32_t number = TablePaperOf(m.width, m.height);
+        if (number == 0) number = nextDriverPaper++;
+        mediaNumbers_.push_back(number);
+        // A size listed twice (with and without borders, say) is one paper to choose.
+        if (PaperIndex(number) >= 0) continue;
+        std::string common = CommonPaperName(number);
+        Papers.push_back({common.empty() ? plat::Utf8ToAnsi(m.displayName) : common, number});
+    }
+
+    Bins.resize(1);
+    sourceNumbers_.clear();
+    int32_t nextDriverBin = kFirstDriverBin;
+    for (const plat::PrinterSource& s : caps_.sources) {
+        int32_t number = BinOfSource(s.keyword);
+        if (number == 0 || BinIndex(number) >= 0) {
+            if (number == 7) continue;  // automatic selection is the first entry already
+            number = nextDriverBin++;
+        }
+        sourceNumbers_.emplace_back(number, s.keyword);
+        Bins.push_back({plat::Utf8ToAnsi(s.displayName), number});
+    }
+
+    DefOrientation = caps_.defaultLandscape;
+    DefPaper = 9;
+    DefPaperWidth = 210;
+    DefPaperHeight = 297;
+    for (size_t i = 0; i < caps_.media.size(); ++i) {
+        if (caps_.media[i].keyword != caps_.defaultMedia) continue;
+        DefPaper = mediaNumbers_[i];
+        DefPaperWidth = caps_.media[i].width;
+        DefPaperHeight = caps_.media[i].height;
+        break;
+    }
+    if (DefOrientation) std::swap(DefPaperWidth, DefPaperHeight);
+    Bin = 7;
+    Initialized = true;
+    SetViewParams(DefPaper, DefPaperWidth, DefPaperHeight, DefOrientation ? 1 : 0);
+}
+
+TvlmPrinter::Sheet TvlmPrinter::SheetOf(int32_t paper, double width, double height) const {
+    Sheet sheet;
+    auto fromMedia = [&](size_t i) {
+        const plat::PrinterMedia& m = caps_.media[i];
+        sheet = {m.width, m.height, m.left, m.top, m.right, m.bottom, m.keyword};
+    };
+    for (size_t i = 0; i < mediaNumbers_.size(); ++i) {
+        if (mediaNumbers_[i] == paper) {
+            fromMedia(i);
+            return sheet;
+        }
+    }
+    // A paper the printer does not list keeps the border of A4 (or of the default paper).
+    for (size_t i = 0; i < mediaNumbers_.size(); ++i)
+        if (mediaNumbers_[i] == 9 || caps_.media[i].keyword == caps_.defaultMedia) {
+            fromMedia(i);
+            if (mediaNumbers_[i] == 9) break;
+        }
+    sheet.keyword.clear();
+    double w = 0, h = 0;
+    if (paper != 256 && PaperLookup(paper, w, h)) {
+        sheet.width = std::min(w, h);
+        sheet.height = std::max(w, h);
+    } else if (width > 0 && height > 0) {
+        sheet.width = width;
+        sheet.height = height;
+    } else if (sheet.width <= 0) {
+        sheet.width = 210;
+        sheet.height = 297;
+    }
+    return sheet;
+}
+
+void TvlmPrinter::ApplySheet(const Sheet& s, int32_t paper, int32_t orientation) {
+    if (orientation == 1) {
+        // Turned a quarter: the portrait top edge becomes the left one.
+        PaperWidth = s.height;
+        PaperHeight = s.width;
+        LeftMargin = s.top;
+        RightMargin = s.bottom;
+        TopMargin = s.right;
+        BottomMargin = s.left;
+    } else {
+        PaperWidth = s.width;
+        PaperHeight = s.height;
+        LeftMargin = s.left;
+        RightMargin = s.right;
+        TopMargin = s.top;
+        BottomMargin = s.bottom;
+    }
+    Paper = paper;
+    Orientation = orientation;
+}
+
+void TvlmPrinter::SetViewParams(int32_t paper, double width, double height, int32_t orientation) {
+    if (paper == 256) {
+        // The custom size keeps the border of A4; width and height are already turned.
+        ApplySheet(SheetOf(9, 0, 0), 9, orientation);
+        PaperWidth = width;
+        PaperHeight = height;
+        Paper = 256;
+        return;
+    }
+    ApplySheet(SheetOf(paper, width, height), paper, orientation);
+}
+
+void TvlmPrinter::SetPrintParams(int32_t paper, double width, double height, int32_t orientation, int32_t bin,
+                                 int32_t copies, int32_t duplex) {
+    SetViewParams(paper, width, height, orientation);
+    Bin = bin;
+    plat::JobSettings s;
+    s.copies = std::max(1, copies);
+    s.uncollated = s.copies > 1;
+    // A printer that cannot print on both sides is not asked to.
+    s.sides = caps_.duplex ? SidesOf(duplex) : "";
+    for (const auto& [number, keyword] : sourceNumbers_)
+        if (number == (bin == -1 ? 7 : bin)) s.mediaSource = keyword;
+    Sheet sheet = SheetOf(paper, paper == 256 ? std::min(width, height) : 0,
+                          paper == 256 ? std::max(width, height) : 0);
+    if (paper != 256 && !sheet.keyword.empty()) {
+        s.media = sheet.keyword;
+    } else {
+        s.customWidth = std::min(PaperWidth, PaperHeight);
+        s.customHeight = std::max(PaperWidth, PaperHeight);
+    }
+    pageSettings_ = s;
+}
+
+void TvlmPrinter::RequireUsable() const {
+    if (!Initialized)
+        throw plat::Error("The settings of printer \"" + Name + "\" cannot be read, so it cannot print" +
+                          (InitError.empty() ? std::string() : ": " + InitError));
+}
+
+void TvlmPrinter::BeginDoc() {
+    if (Printing) return;
+    RequireUsable();
+    DropDocument();
+    if (!FileName.empty()) {
+        fileWriter_ = std::make_unique<plat::AtomicFileWriter>(FileName);
+        fileDocument_ =
+            std::make_unique<plat::PdfPrintDocument>(fileWriter_->TempPath(), plat::AnsiToUtf8(Title));
+    }
+    Printing = true;
+}
+
+plat::PdfPrintDocument& TvlmPrinter::DocumentForPage() {
+    if (fileDocument_) return *fileDocument_;
+    bool sameJob = !segments_.empty() &&
+                   (segments_.back().settings == pageSettings_ || segments_.size() >= kMaxJobsPerDocument);
+    if (!sameJob) {
+        if (!segments_.empty()) segments_.back().document->Finish();
+        Segment& s = segments_.emplace_back();
+        s.settings = pageSettings_;
+        s.path = plat::CreateTempFile("", "vl3print");
+        s.document = std::make_unique<plat::PdfPrintDocument>(s.path, plat::AnsiToUtf8(Title));
+    }
+    return *segments_.back().document;
+}
+
+void TvlmPrinter::BeginPage() {
+    if (!Printing) throw plat::Error("No document is open on printer \"" + Name + "\"");
+    pageCanvas_ = &DocumentForPage().BeginPage(PaperWidth, PaperHeight, DPIX, DPIY, LeftMargin, TopMargin);
+}
+
+void TvlmPrinter::EndPage() {
+    if (!Printing || !pageCanvas_) return;
+    pageCanvas_ = nullptr;
+    if (fileDocument_)
+        fileDocument_->EndPage();
+    else
+        segments_.back().document->EndPage();
+}
+
+plat::Canvas& TvlmPrinter::Canvas() {
+    return pageCanvas_ ? *pageCanvas_ : TvlmCustomPrinter::Canvas();
+}
+
+void TvlmPrinter::DropDocument() {
+    pageCanvas_ = nullptr;
+    fileDocument_.reset();
+    fileWriter_.reset();
+    for (Segment& s : segments_) {
+        s.document.reset();
+        plat::DeleteFileIfExists(s.path);
+    }
+    segments_.clear();
+    Printing = false;
+}
+
+void TvlmPrinter::EndDoc() {
+    if (!Printing) return;
+    struct Cleanup {
+        TvlmPrinter& p;
+        ~Cleanup() { p.DropDocument(); }
+    } cleanup{*this};
+    pageCanvas_ = nullptr;
+    if (fileDocument_) {
+        fileDocument_->Finish();
+        fileWriter_->Commit();
+        return;
+    }
+    for (Segment& s : segments_) s.document->Finish();
+    jobIds_.clear();
+    const std::string title = plat::AnsiToUtf8(Title.empty() ? std::string("vl3") : Title);
+    for (size_t k = 0; k < segments_.size(); ++k) {
+        try {
+            InAnsi([&] { SendJob(segments_[k].path, segments_[k].settings, title); });
+        } catch (const plat::Error& e) {
+            if (k == 0) throw;
+            throw plat::Error(std::string(e.what()) + " (the first " + std::to_string(k) + " of " +
+                              std::to_string(segments_.size()) + " parts of the document were sent)");
+        }
+    }
+}
+
+plat::PrinterCapabilities TvlmPrinter::ReadCapabilities() {
+    return plat::QueryPrinter(queue_);
+}
+
+void TvlmPrinter::SendJob(const std::string& pdfPath, const plat::JobSettings& settings,
+                          const std::string& title) {
+    plat::PrinterJob job(queue_, title, plat::kPdfFormat, settings);
+    plat::FileStream in(pdfPath, plat::FileStream::Mode::Read);
+    std::string buffer(1 << 16, '\0');
+    for (;;) {
+        size_t n = in.Read(buffer.data(), buffer.size());
+        if (n == 0) break;
+        job.Write(std::string_view(buffer.data(), n));
+    }
+    job.Finish();
+    jobIds_.push_back(job.JobId());
+}
+
+void TvlmPrinter::Abort() {
+    DropDocument();
+}
+
+void TvlmPrinter::BeginRAWDoc() {
+    RequireUsable();
+    rawJob_.reset();
+    std::string title = plat::AnsiToUtf8(Title.empty() ? std::string("vl3") : Title);
+    rawJob_ = InAnsi([&] {
+        return std::make_unique<plat::PrinterJob>(queue_, title, plat::kRawFormat, plat::JobSettings{});
+    });
+}
+
+void TvlmPrinter::WriteRAWDoc(const std::string& bytes) {
+    if (!rawJob_) throw plat::Error("No raw document is open on printer \"" + Name + "\"");
+    try {
+        InAnsi([&] { rawJob_->Write(bytes); });
+    } catch (...) {
+        rawJob_.reset();  // cancels the job: a printer must not get half a document
+        throw;
+    }
+}
+
+void TvlmPrinter::EndRAWDoc() {
+    if (!rawJob_) return;
+    std::unique_ptr<plat::PrinterJob> job = std::move(rawJob_);
+    InAnsi([&] { job->Finish(); });
+    jobIds_.assign(1, job->JobId());
+}
+
+std::unique_ptr<TvlmPrinters> BuildSystemPrinters() {
+    std::vector<std::unique_ptr<TvlmCustomPrinter>> list;
+    int32_t defaultIndex = -1;
+    for (const plat::PrinterDestination& d : plat::ListPrinters()) {
+        if (d.isDefault && defaultIndex < 0) defaultIndex = static_cast<int32_t>(list.size());
+        list.push_back(std::make_unique<TvlmPrinter>(d.name));
+    }
+    return std::make_unique<TvlmPrinters>(std::move(list), defaultIndex);
+}

@@ -1,0 +1,6 @@
+#include "storage/load_limits.h"
+
+TvlmLoadLimits& LoadLimits() {
+    static TvlmLoadLimits limits;
+    return limits;
+}

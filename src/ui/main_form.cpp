@@ -1,0 +1,293 @@
+#include "ui/main_form.h"
+
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <exception>
+
+#include "export/export_filter.h"
+#include "platform/settings_store.h"
+#include "storage/gzip_compressor.h"
+#include "storage/preview_pages.h"
+#include "storage/report.h"
+#include "ui/export_filters.h"
+#include "ui/localization.h"
+#include "ui/preview_form.h"
+#include "ui/preview_widget.h"
+#include "ui/qt_services.h"
+#include "ui/toolbar_icons.h"
+
+namespace {
+
+constexpr const char* kCls = "TMainForm";
+constexpr int kMaxRecent = 8;
+// Every button but load (bits by member ordinal).
+constexpr int32_t kViewerButtons = 2045;
+
+QString Local(const char* key) {
+    return LocalText(kCls, key);
+}
+
+bool IsReportFile(const QString& name) {
+    return name.endsWith(".vl3", Qt::CaseInsensitive);
+}
+
+}  // namespace
+
+const char* TMainForm::SettingsKey() {
+    return "\\Software\\Kestrin\\vl3view";
+}
+
+TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(kCls);
+    setWindowTitle(Local("Caption"));
+    setWindowIcon(AppIcon());
+    setAcceptDrops(true);
+    mdi_ = new QMdiArea(this);
+    mdi_->setObjectName("MdiArea");
+    mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(mdi_);
+    compressor_ = std::make_unique<TvlmGZipCompressor>();
+    filters_ = CreateViewerExportFilters();
+    BuildMenus();
+    connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { UpdateWindowActions(); });
+    LoadSettings();
+    UpdateWindowActions();
+    SetDialogParent(this);
+}
+
+TMainForm::~TMainForm() {
+    // The preview windows point at the reports: they go first.
+    mdi_->closeAllSubWindows();
+    for (QMdiSubWindow* w : mdi_->subWindowList()) delete w;
+}
+
+void TMainForm::BuildMenus() {
+    QMenu* file = menuBar()->addMenu(Local("mnuFile.Caption"));
+    file->setObjectName("mnuFile");
+    QAction* open = file->addAction(Local("mnuOpenFile.Caption"), this, &TMainForm::mnuOpenFileClick);
+    open->setObjectName("mnuOpenFile");
+    open->setShortcut(QKeySequence::Open);
+    recentMenu_ = file->addMenu(QString::fromUtf8("最近開啟的檔案(&R)"));
+    recentMenu_->setObjectName("mnuRecent");
+    file->addSeparator();
+    QAction* quit = file->addAction(QString::fromUtf8("結束(&X)"), this, &QWidget::close);
+    quit->setShortcut(QKeySequence::Quit);
+
+    windowMenu_ = menuBar()->addMenu(Local("mnuWindow.Caption"));
+    windowMenu_->setObjectName("mnuWindow");
+    auto add = [this](const char* key, auto slot) {
+        QAction* a = windowMenu_->addAction(key[0] == '&' ? QString(key) : Local(key), this, slot);
+        windowActions_.push_back(a);
+        return a;
+    };
+    add("mnuCascade.Caption", [this] { mdi_->cascadeSubWindows(); });
+    add("mnuTileVertical.Caption", [this] { TileVertically(); });
+    add("mnuTileHorizontal.Caption", [this] { TileHorizontally(); });
+    add("mnuMinimizeAll.Caption", [this] {
+        for (QMdiSubWindow* w : mdi_->subWindowList()) w->showMinimized();
+    });
+    add("&Arrange", [this] { ArrangeIcons(); });
+    add("mnuCloseWindow.Caption", [this] { mdi_->closeActiveSubWindow(); });
+    windowMenu_->addSeparator();
+    connect(windowMenu_, &QMenu::aboutToShow, this, &TMainForm::RebuildWindowMenu);
+    QMenu* help = menuBar()->addMenu(Local("mnuHelp.Caption"));
+    help->setObjectName("mnuHelp");
+    RebuildRecentMenu();
+}
+
+void TMainForm::ShowAtStart() {
+    if (geometryRestored_) {
+        show();
+    } else {
+        setGeometry(217, 136, 544, 375);
+        showMaximized();
+    }
+}
+
+void TMainForm::mnuOpenFileClick() {
+    QString filter = Local("OpenDialog1.Filter").section('|', 0, 0);
+    // File names are case-sensitive here: the dialog lists both spellings.
+    filter.replace("(*.VL3)", "(*.VL3 *.vl3)");
+    QStringList names = QFileDialog::getOpenFileNames(this, {}, {}, filter);
+    OpenFiles(names);
+}
+
+void TMainForm::OpenFiles(const QStringList& fileNames) {
+    for (const QString& name : fileNames) OpenVL3File(name);
+}
+
+TvlmPreviewForm* TMainForm::OpenVL3File(const QString& fileName) {
+    auto report = std::make_unique<TvlmReport>();
+    report->PreviewOptions.Modal = false;
+    report->PreviewOptions.MDIChild = true;
+    report->PreviewOptions.Maximized = true;
+    report->PreviewOptions.Buttons = kViewerButtons;
+    try {
+        plat::SettingsStore store;
+        if (std::optional<int32_t> w = store.ReadInteger(SettingsKey(), "OutlineWidth"))
+            report->PreviewOptions.OutlineWidth = std::clamp<int32_t>(*w, 20, 2000);
+        if (std::optional<bool> v = store.ReadBool(SettingsKey(), "OutlineVisible"))
+            report->PreviewOptions.OutlineVisible = *v;
+    } catch (const std::exception&) {
+    }
+    try {
+        report->PreviewPages().LoadFromFile(ToPath(fileName), false);
+    } catch (const std::exception& e) {
+        QMessageBox::critical(this, ResText("mbError"), FromAnsi(e.what()));
+        return nullptr;
+    }
+    TvlmReport& r = *report;
+    reports_.push_back(std::move(report));
+    auto* form = new TvlmPreviewForm(r, nullptr);
+    form->setWindowTitle(form->windowTitle() + " " + QFileInfo(fileName).fileName());
+    QMdiSubWindow* sub = mdi_->addSubWindow(form);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowIcon(AppIcon());
+    sub->showMaximized();
+    form->Preview()->setFocus();
+    AddRecent(QFileInfo(fileName).absoluteFilePath());
+    UpdateWindowActions();
+    return form;
+}
+
+void TMainForm::RebuildWindowMenu() {
+    // The list of open windows follows the last separator.
+    QList<QAction*> actions = windowMenu_->actions();
+    bool after = false;
+    for (QAction* a : actions) {
+        if (after) {
+            windowMenu_->removeAction(a);
+            a->deleteLater();
+        }
+        if (a->isSeparator()) after = true;
+    }
+    QList<QMdiSubWindow*> windows = mdi_->subWindowList();
+    for (int i = 0; i < windows.size(); ++i) {
+        QMdiSubWindow* w = windows[i];
+        QAction* a = windowMenu_->addAction(QString("&%1 %2").arg(i + 1).arg(w->windowTitle()));
+        a->setCheckable(true);
+        a->setChecked(w == mdi_->activeSubWindow());
+        connect(a, &QAction::triggered, this, [this, w] { mdi_->setActiveSubWindow(w); });
+    }
+}
+
+void TMainForm::UpdateWindowActions() {
+    bool any = !mdi_->subWindowList().isEmpty();
+    for (QAction* a : windowActions_) a->setEnabled(any);
+}
+
+void TMainForm::TileVertically() {
+    QList<QMdiSubWindow*> windows = mdi_->subWindowList();
+    if (windows.isEmpty()) return;
+    int w = mdi_->viewport()->width() / static_cast<int>(windows.size()), h = mdi_->viewport()->height();
+    for (int i = 0; i < windows.size(); ++i) {
+        windows[i]->showNormal();
+        windows[i]->setGeometry(i * w, 0, w, h);
+    }
+}
+
+void TMainForm::TileHorizontally() {
+    QList<QMdiSubWindow*> windows = mdi_->subWindowList();
+    if (windows.isEmpty()) return;
+    int w = mdi_->viewport()->width(), h = mdi_->viewport()->height() / static_cast<int>(windows.size());
+    for (int i = 0; i < windows.size(); ++i) {
+        windows[i]->showNormal();
+        windows[i]->setGeometry(0, i * h, w, h);
+    }
+}
+
+void TMainForm::ArrangeIcons() {
+    // Minimized windows line up along the bottom edge.
+    int x = 0;
+    for (QMdiSubWindow* w : mdi_->subWindowList()) {
+        if (!w->isMinimized()) continue;
+        w->move(x, mdi_->viewport()->height() - w->height());
+        x += w->width();
+    }
+}
+
+void TMainForm::AddRecent(const QString& fileName) {
+    recent_.removeAll(fileName);
+    recent_.prepend(fileName);
+    while (recent_.size() > kMaxRecent) recent_.removeLast();
+    RebuildRecentMenu();
+    SaveSettings();
+}
+
+void TMainForm::RebuildRecentMenu() {
+    recentMenu_->clear();
+    for (int i = 0; i < recent_.size(); ++i) {
+        QString name = recent_[i];
+        QAction* a = recentMenu_->addAction(QString("&%1 %2").arg(i + 1).arg(name));
+        connect(a, &QAction::triggered, this, [this, name] { OpenVL3File(name); });
+    }
+    recentMenu_->setEnabled(!recent_.isEmpty());
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile() && IsReportFile(url.toLocalFile())) {
+            event->acceptProposedAction();
+            return;
+        }
+    }
+}
+
+void TMainForm::dropEvent(QDropEvent* event) {
+    QStringList names;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile() && IsReportFile(url.toLocalFile())) names << url.toLocalFile();
+    if (names.isEmpty()) return;
+    event->acceptProposedAction();
+    OpenFiles(names);
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    SaveSettings();
+    mdi_->closeAllSubWindows();
+    event->accept();
+}
+
+void TMainForm::LoadSettings() {
+    try {
+        plat::SettingsStore store;
+        if (std::optional<std::string> g = store.ReadBinary(SettingsKey(), "Geometry"))
+            geometryRestored_ = restoreGeometry(QByteArray(g->data(), static_cast<qsizetype>(g->size())));
+        for (int i = 0; i < kMaxRecent; ++i) {
+            std::optional<std::string> f = store.ReadString(SettingsKey(), "Recent" + std::to_string(i));
+            if (f && !f->empty()) recent_ << QString::fromStdString(*f);
+        }
+    } catch (const std::exception&) {
+        // Unreadable settings: start with the defaults.
+    }
+    RebuildRecentMenu();
+}
+
+void TMainForm::SaveSettings() const {
+    try {
+        plat::SettingsStore store;
+        QByteArray g = saveGeometry();
+        store.WriteBinary(SettingsKey(), "Geometry",
+                          std::string_view(g.constData(), static_cast<size_t>(g.size())));
+        for (int i = 0; i < kMaxRecent; ++i) {
+            std::string name = "Recent" + std::to_string(i);
+            if (i < recent_.size())
+                store.WriteString(SettingsKey(), name, recent_[i].toStdString());
+            else
+                store.DeleteValue(SettingsKey(), name);
+        }
+        store.Save();
+    } catch (const std::exception&) {
+        // Settings are a convenience; failing to keep them must not stop the viewer.
+    }
+}

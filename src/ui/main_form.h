@@ -1,0 +1,64 @@
+// The main window: a multiple-document frame holding one preview window per opened file,
+// with the File and Window menus, the open dialog, drag and drop, the recent files and the
+// remembered window geometry. It owns the report of every file it opened.
+#pragma once
+
+#include <QMainWindow>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+class QMdiArea;
+class QMenu;
+class TvlmReport;
+class TvlmCustomExportFilter;
+class TvlmPreviewForm;
+class TvlmGZipCompressor;
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+  public:
+    explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // Opens one file in a new preview window. A missing file gives an empty window; a file
+    // that cannot be read shows the error box and opens nothing. Returns the window.
+    TvlmPreviewForm* OpenVL3File(const QString& fileName);
+    // Opens each file in order; a broken one does not stop the others.
+    void OpenFiles(const QStringList& fileNames);
+    QMdiArea* MdiArea() const { return mdi_; }
+    QStringList RecentFiles() const { return recent_; }
+    // Shows the window as it was left, or maximized the first time.
+    void ShowAtStart();
+    // The settings key path of the viewer's own values.
+    static const char* SettingsKey();
+
+  protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void BuildMenus();
+    void mnuOpenFileClick();
+    void RebuildWindowMenu();
+    void RebuildRecentMenu();
+    void AddRecent(const QString& fileName);
+    void TileVertically();
+    void TileHorizontally();
+    void ArrangeIcons();
+    void UpdateWindowActions();
+    void LoadSettings();
+    void SaveSettings() const;
+
+    QMdiArea* mdi_;
+    QMenu* windowMenu_ = nullptr;
+    QMenu* recentMenu_ = nullptr;
+    std::vector<QAction*> windowActions_;
+    // Makes gzip the compression of every load and save while the window lives.
+    std::unique_ptr<TvlmGZipCompressor> compressor_;
+    std::vector<std::unique_ptr<TvlmReport>> reports_;
+    std::vector<std::unique_ptr<TvlmCustomExportFilter>> filters_;
+    QStringList recent_;
+    bool geometryRestored_ = false;
+};

@@ -1,0 +1,500 @@
+#include "ui/preview_form.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMessageBox>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <exception>
+
+#include "export/export_filter.h"
+#include "platform/errors.h"
+#include "platform/settings_store.h"
+#include "preview/page_settings.h"
+#include "preview/preview_numbers.h"
+#include "storage/preview_pages.h"
+#include "storage/report.h"
+#include "ui/localization.h"
+#include "ui/page_settings_dialog.h"
+#include "ui/preview_widget.h"
+#include "ui/preview_workspace.h"
+#include "ui/search_dialog.h"
+#include "ui/toolbar_icons.h"
+
+namespace {
+
+constexpr const char* kCls = "TvlmPreviewForm";
+
+bool HasButton(int32_t buttons, TvlmPreviewButton b) {
+    return (buttons >> b) & 1;
+}
+
+QString Local(const char* component, const char* property) {
+    return LocalText(kCls, std::string(component) + "." + property);
+}
+
+// The zoom box's items; the last two are modes, not numbers.
+const char* const kZoomItems[] = {"25%", "50%", "75%", "100%", "150%", "200%"};
+
+}  // namespace
+
+TvlmPreviewForm::PrintFunction& TvlmPreviewForm::PrintHook() {
+    static PrintFunction hook;
+    return hook;
+}
+
+TvlmPreviewForm::UrlOpener& TvlmPreviewForm::OpenUrlHook() {
+    static UrlOpener opener;
+    return opener;
+}
+
+TvlmPreviewForm::TvlmPreviewForm(TvlmReport& report, QWidget* parent) : QMainWindow(parent), report_(report) {
+    setObjectName(kCls);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(LocalText(kCls, "Caption"));
+    setWindowIcon(AppIcon());
+    preview_ = new TvlmPreview(this);
+    setCentralWidget(preview_);
+    BuildToolBar();
+    BuildStatusBar();
+    connect(preview_, &TvlmPreview::pageChanged, this, &TvlmPreviewForm::ShowPage);
+    connect(preview_, &TvlmPreview::zoomChanged, this, &TvlmPreviewForm::ShowZoom);
+    connect(preview_->Workspace(), &TvlmPreviewWorkspace::hintChanged, hintLabel_, &QLabel::setText);
+    connect(preview_->Workspace(), &TvlmPreviewWorkspace::externalLink, this,
+            [this](const QString& url, bool ok) {
+                if (!ok) {
+                    QMessageBox::warning(
+                        this, ResText("mbError"),
+                        QString::fromUtf8("基於安全理由，只能開啟 http、https 與 mailto 連結:\n%1").arg(url));
+                    return;
+                }
+                UrlOpener& open = OpenUrlHook();
+                if (!open || !open(QUrl(url))) ShowError(QString::fromUtf8("無法開啟連結: %1").arg(url));
+            });
+    SetUpFromOptions();
+    preview_->Workspace()->setFocus();
+}
+
+TvlmPreviewForm::~TvlmPreviewForm() {
+    report_.PreviewPages().PageProgressEvent = nullptr;
+}
+
+QAction* TvlmPreviewForm::AddButton(const char* name, int glyph, const QString& group,
+                                    const std::function<void()>& run) {
+    QAction* a = toolBar_->addAction(glyph >= 0 ? ToolbarIcon(static_cast<TvlmGlyph>(glyph)) : QIcon(),
+                                     Local(name, "Caption"));
+    a->setObjectName(name);
+    a->setToolTip(Local(name, "Hint"));
+    a->setProperty("group", group);
+    if (run) connect(a, &QAction::triggered, this, run);
+    return a;
+}
+
+void TvlmPreviewForm::BuildToolBar() {
+    toolBar_ = addToolBar("ToolBar");
+    toolBar_->setObjectName("ToolBar");
+    toolBar_->setMovable(false);
+    toolBar_->setIconSize(QSize(16, 16));
+    auto sep = [this](const char* name) {
+        QAction* s = toolBar_->addSeparator();
+        s->setObjectName(name);
+    };
+    AddButton("PrintB", 2, "pbPrint", [this] { Print(true); });
+    AddButton("OpenB", 0, "pbLoad", [this] { Load(); });
+    AddButton("SaveB", 1, "pbSave", [this] { Save(); });
+    QAction* exportB = AddButton("ExportB", 3, "pbExport", {});
+    exportMenu_ = new QMenu(this);
+    exportMenu_->setObjectName("ExportMenu");
+    const std::vector<TvlmCustomExportFilter*>& filters = ExportFilterList().Items();
+    for (size_t i = 0; i < filters.size(); ++i) {
+        TvlmCustomExportFilter* f = filters[i];
+        QAction* item = exportMenu_->addAction(FromAnsi(f->Description()) + "...");
+        item->setData(static_cast<int>(i));
+        connect(item, &QAction::triggered, this, [this, f] { Export(f); });
+    }
+    exportB->setMenu(exportMenu_);
+    if (auto* b = qobject_cast<QToolButton*>(toolBar_->widgetForAction(exportB)))
+        b->setPopupMode(QToolButton::InstantPopup);
+    AddButton("FindB", 4, "pbFind", [this] { Find(); });
+    sep("Sep1");
+    AddButton("ZoomWholePageB", 12, "pbZoom", [this] { preview_->Model().SetZoomMode(zmWholePage); });
+    AddButton("ZoomPageWidthB", 13, "pbZoom", [this] { preview_->Model().SetZoomMode(zmPageWidth); });
+    AddButton("Zoom100B", 14, "pbZoom", [this] { preview_->Model().SetZoom(1.0); });
+    AddButton("Zoom50B", 15, "pbZoom", [this] { preview_->Model().SetZoomMode(zmManyPages); });
+    zoomBox_ = new QComboBox(this);
+    zoomBox_->setObjectName("ZoomCB");
+    zoomBox_->setEditable(true);
+    zoomBox_->setInsertPolicy(QComboBox::NoInsert);
+    zoomBox_->setToolTip(Local("ZoomCB", "Hint"));
+    for (const char* item : kZoomItems) zoomBox_->addItem(item);
+    zoomBox_->addItem(ResText("pvZoomPageWidth"));
+    zoomBox_->addItem(ResText("pvZoomWholePage"));
+    zoomBox_->setCurrentText("100%");
+    zoomBox_->setMinimumContentsLength(5);
+    connect(zoomBox_, &QComboBox::activated, this, [this] { ZoomBoxChosen(); });
+    QAction* zoomBoxAction = toolBar_->addWidget(zoomBox_);
+    zoomBoxAction->setObjectName("Sep3");
+    zoomBoxAction->setProperty("group", "pbZoom");
+    sep("Sep2");
+    AddButton("PageSettingsB", 7, "pbPageSetup", [this] { PageSettings(); });
+    QAction* outline = AddButton("OutlineB", 5, "pbOutline", {});
+    outline->setCheckable(true);
+    connect(outline, &QAction::toggled, this, [this](bool on) {
+        preview_->SetOutlineVisible(on);
+        preview_->Model().UpdateZoom();
+    });
+    sep("Sep5");
+    auto* tools = new QActionGroup(this);
+    QAction* hand = AddButton("HandToolB", 16, "pbTools", [this] { preview_->Workspace()->SetTool(0); });
+    QAction* zoomTool = AddButton("ZoomToolB", 17, "pbTools", [this] { preview_->Workspace()->SetTool(1); });
+    hand->setCheckable(true);
+    zoomTool->setCheckable(true);
+    hand->setChecked(true);
+    tools->addAction(hand);
+    tools->addAction(zoomTool);
+    sep("Sep7");
+    AddButton("NewPageB", 19, "pbEdit", [this] { AddPage(); });
+    AddButton("DelPageB", 20, "pbEdit", [this] { DeletePage(); });
+    QAction* designer = AddButton("DesignerB", 21, "pbEdit", {});
+    designer->setProperty("noDesigner", true);
+    sep("Sep6");
+    AddButton("FirstB", 8, "pbNavigator", [this] { preview_->Model().First(); });
+    AddButton("PriorB", 9, "pbNavigator", [this] { preview_->Model().Prior(); });
+    pageBox_ = new QLineEdit("1", this);
+    pageBox_->setObjectName("PageE");
+    pageBox_->setToolTip(Local("PageE", "Hint"));
+    pageBox_->setFixedWidth(47);
+    pageBox_->setAlignment(Qt::AlignCenter);
+    connect(pageBox_, &QLineEdit::returnPressed, this, &TvlmPreviewForm::PageBoxEntered);
+    QAction* pageBoxAction = toolBar_->addWidget(pageBox_);
+    pageBoxAction->setObjectName("Sep4");
+    pageBoxAction->setProperty("group", "pbNavigator");
+    AddButton("NextB", 10, "pbNavigator", [this] { preview_->Model().Next(); });
+    AddButton("LastB", 11, "pbNavigator", [this] { preview_->Model().Last(); });
+    auto* spacer = new QWidget(this);
+    spacer->setFixedWidth(50);
+    toolBar_->addWidget(spacer);
+    auto* closeB = new QToolButton(this);
+    closeB->setObjectName("CancelB");
+    closeB->setText(Local("CancelB", "Caption"));
+    closeB->setToolTip(Local("CancelB", "Hint"));
+    closeB->setMinimumWidth(68);
+    connect(closeB, &QToolButton::clicked, this, &TvlmPreviewForm::CloseWindow);
+    toolBar_->addWidget(closeB);
+
+    // Keys of the whole window; each preview window has its own.
+    auto key = [this](QKeySequence seq, const std::function<void()>& run) {
+        auto* s = new QShortcut(seq, this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+        connect(s, &QShortcut::activated, this, run);
+    };
+    key(QKeySequence(Qt::CTRL | Qt::Key_F), [this] { Find(); });
+    key(QKeySequence(Qt::Key_F3), [this] { FindNext(); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_P), [this] { Print(false); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { Save(); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_W), [this] { CloseWindow(); });
+    key(QKeySequence(Qt::Key_Escape), [this] { CloseWindow(); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_Plus),
+        [this] { preview_->Model().SetZoom(preview_->Model().Zoom() + 0.25); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_Equal),
+        [this] { preview_->Model().SetZoom(preview_->Model().Zoom() + 0.25); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_Minus),
+        [this] { preview_->Model().SetZoom(preview_->Model().Zoom() - 0.25); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { preview_->Model().SetZoom(1.0); });
+}
+
+void TvlmPreviewForm::BuildStatusBar() {
+    pageLabel_ = new QLabel(this);
+    pageLabel_->setObjectName("PagePanel");
+    pageLabel_->setFixedWidth(150);
+    hintLabel_ = new QLabel(this);
+    hintLabel_->setObjectName("HintPanel");
+    statusBar()->addWidget(pageLabel_);
+    statusBar()->addWidget(hintLabel_, 1);
+}
+
+void TvlmPreviewForm::SetUpFromOptions() {
+    const TvlmPreviewOptions& o = report_.PreviewOptions;
+    preview_->SetOutlineWidth(o.OutlineWidth);
+    preview_->SetOutlineVisible(o.OutlineVisible);
+    preview_->Model().SetZoom(o.Zoom);
+    preview_->Model().SetZoomMode(
+        static_cast<TvlmZoomMode>(std::clamp<int32_t>(o.ZoomMode, zmDefault, zmManyPages)));
+    static const std::pair<const char*, TvlmPreviewButton> kGroups[] = {
+        {"pbPrint", pbPrint}, {"pbLoad", pbLoad}, {"pbSave", pbSave},          {"pbExport", pbExport},
+        {"pbZoom", pbZoom},   {"pbFind", pbFind}, {"pbOutline", pbOutline},    {"pbPageSetup", pbPageSetup},
+        {"pbTools", pbTools}, {"pbEdit", pbEdit}, {"pbNavigator", pbNavigator}};
+    for (QAction* a : toolBar_->actions()) {
+        QString group = a->property("group").toString();
+        for (auto [name, bit] : kGroups)
+            if (group == name) a->setVisible(HasButton(o.Buttons, bit));
+    }
+    // Separators go with the groups they divide.
+    Action("Sep1")->setVisible(HasButton(o.Buttons, pbZoom));
+    Action("Sep2")->setVisible(HasButton(o.Buttons, pbOutline) || HasButton(o.Buttons, pbPageSetup));
+    Action("Sep5")->setVisible(HasButton(o.Buttons, pbTools));
+    Action("Sep7")->setVisible(HasButton(o.Buttons, pbEdit));
+    Action("Sep6")->setVisible(HasButton(o.Buttons, pbNavigator));
+    Action("OutlineB")->setChecked(o.OutlineVisible);
+    Action("NewPageB")->setEnabled(o.AllowEdit);
+    Action("DelPageB")->setEnabled(o.AllowEdit);
+    // Editing a page needs a report designer, which this viewer does not have.
+    QAction* designer = Action("DesignerB");
+    designer->setEnabled(false);
+    designer->setToolTip(Local("DesignerB", "Hint") + QString::fromUtf8(" (需要報表設計工具，本程式未提供)"));
+    toolBar_->setToolButtonStyle(o.ShowCaptions ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+    if (!report_.ReportOptions.Name.empty()) setWindowTitle(FromAnsi(report_.ReportOptions.Name));
+    preview_->Init(&report_.PreviewPages());
+    ShowPage(preview_->Model().PageNo());
+    ShowZoom();
+}
+
+QAction* TvlmPreviewForm::Action(const QString& name) const {
+    for (QAction* a : toolBar_->actions())
+        if (a->objectName() == name) return a;
+    return nullptr;
+}
+
+QString TvlmPreviewForm::StatusText() const {
+    return pageLabel_->text();
+}
+
+QString TvlmPreviewForm::HintText() const {
+    return hintLabel_->text();
+}
+
+void TvlmPreviewForm::ShowPage(int pageNo) {
+    QString text = ResText("pvPageOfPages");
+    text.replace(text.indexOf("%d"), 2, QString::number(pageNo));
+    text.replace(text.indexOf("%d"), 2, QString::number(preview_->Model().PageCount()));
+    pageLabel_->setText(text);
+    pageBox_->setText(QString::number(pageNo));
+}
+
+void TvlmPreviewForm::ShowZoom() {
+    if (!zoomBox_->lineEdit()->hasFocus() || !zoomBox_->lineEdit()->isModified())
+        zoomBox_->setEditText(QString::fromStdString(ZoomPercentText(preview_->Model().Zoom())));
+}
+
+void TvlmPreviewForm::ShowError(const QString& text) {
+    QMessageBox::critical(this, ResText("mbError"), text);
+}
+
+bool TvlmPreviewForm::RunLocked(const QString& message, const std::function<void()>& work) {
+    preview_->Lock();
+    if (!message.isEmpty()) preview_->ShowMessage(message);
+    bool ok = true;
+    QString error;
+    try {
+        work();
+    } catch (const std::exception& e) {
+        ok = false;
+        error = FromAnsi(e.what());
+    }
+    preview_->Unlock();
+    if (!ok) ShowError(error);
+    return ok;
+}
+
+// ---- commands ----
+
+void TvlmPreviewForm::Print(bool checkPrinters) {
+    (void)checkPrinters;  // the printer list belongs to the print job
+    PrintFunction& print = PrintHook();
+    if (!print) {
+        ShowError(ResText("pvNoPrinter"));
+        return;
+    }
+    TvlmPreviewPages& pages = report_.PreviewPages();
+    pages.CurPreviewPage = preview_->Model().PageNo();
+    int page = preview_->Model().PageNo();
+    RunLocked({}, [&] { print(report_, page); });
+}
+
+void TvlmPreviewForm::Save() {
+    SaveAs({});
+}
+
+void TvlmPreviewForm::SaveAs(const QString& fileName) {
+    QString name = fileName;
+    if (name.isEmpty()) {
+        name = QFileDialog::getSaveFileName(this, {}, {}, ResText("clVL3files") + " (*.vl3)");
+        if (name.isEmpty()) return;
+    }
+    // The saved file always carries the report extension.
+    QFileInfo info(name);
+    QString suffix = info.suffix();
+    if (!suffix.isEmpty()) name.chop(suffix.size() + 1);
+    name += ".vl3";
+    preview_->Workspace()->viewport()->repaint();
+    RunLocked(ResText("pvSavingFile"), [&] { report_.PreviewPages().SaveToFile(ToPath(name)); });
+}
+
+void TvlmPreviewForm::Load() {
+    QString name = QFileDialog::getOpenFileName(this, {}, {}, ResText("clVL3files") + " (*.vl3 *.VL3)");
+    if (name.isEmpty()) return;
+    preview_->Workspace()->viewport()->repaint();
+    RunLocked(ResText("pvLoadingFile"), [&] {
+        struct Rebuild {
+            TvlmPreview* p;
+            ~Rebuild() {
+                p->RebuildOutline();
+                p->PagesChanged();
+            }
+        } rebuild{preview_};
+        report_.PreviewPages().LoadFromFile(ToPath(name), false);
+    });
+    preview_->Model().SetPageNo(1);
+}
+
+void TvlmPreviewForm::Export(TvlmCustomExportFilter* filter) {
+    if (!filter) return;
+    TvlmPreviewPages& pages = report_.PreviewPages();
+    pages.CurPreviewPage = preview_->Model().PageNo();
+    pages.StopRequested = false;
+    pages.PageProgressEvent = [this](int page) {
+        preview_->ShowMessage(ResText("pvPrintingPage") + " " + QString::number(page), true);
+        QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+    };
+    RunLocked({}, [&] { RunExport(pages, filter); });
+    pages.PageProgressEvent = nullptr;
+}
+
+void TvlmPreviewForm::Find() {
+    TvlmSearchDialog dialog(this);
+    if (dialog.exec() == QDialog::Accepted) {
+        std::u32string text = dialog.Text().toStdU32String();
+        bool fromTop = dialog.FromTop(), caseSensitive = dialog.CaseSensitive();
+        try {
+            preview_->Model().Find(text, caseSensitive, fromTop);
+        } catch (const std::exception& e) {
+            ShowError(FromAnsi(e.what()));
+        }
+    }
+    preview_->Model().SetFindDone();
+}
+
+void TvlmPreviewForm::FindNext() {
+    try {
+        preview_->Model().FindNext();
+    } catch (const std::exception& e) {
+        ShowError(FromAnsi(e.what()));
+    }
+}
+
+void TvlmPreviewForm::ZoomBoxChosen() {
+    preview_->Workspace()->setFocus();
+    int item = zoomBox_->currentIndex();
+    QString text = zoomBox_->currentText();
+    if (text == zoomBox_->itemText(6)) {
+        preview_->Model().SetZoomMode(zmPageWidth);
+    } else if (text == zoomBox_->itemText(7)) {
+        preview_->Model().SetZoomMode(zmWholePage);
+    } else {
+        (void)item;
+        std::optional<double> zoom = ParseZoomText(text.toStdString());
+        if (!text.trimmed().isEmpty() && !zoom)
+            ShowError(QString("'%1' is not a valid floating point value").arg(text));
+        else if (zoom)
+            preview_->Model().SetZoom(*zoom);
+    }
+    // The box ends up showing the zoom really set, not what was typed.
+    QTimer::singleShot(0, this, [this] {
+        zoomBox_->lineEdit()->setModified(false);
+        ShowZoom();
+    });
+}
+
+void TvlmPreviewForm::PageBoxEntered() {
+    std::optional<int> n = ParsePageNumber(pageBox_->text().toStdString());
+    if (!n) {
+        ShowError(QString("'%1' is not a valid integer value").arg(pageBox_->text()));
+        pageBox_->setText(QString::number(preview_->Model().PageNo()));
+    } else {
+        preview_->Model().SetPageNo(*n);
+    }
+    preview_->Workspace()->setFocus();
+}
+
+void TvlmPreviewForm::PageSettings() {
+    TvlmPreviewModel& model = preview_->Model();
+    if (model.PageCount() == 0) return;
+    TvlmPreviewPages& pages = report_.PreviewPages();
+    int index = model.PageNo() - 1;
+    TvlmPageSettings current;
+    try {
+        current = ReadPageSettings(*pages.GetPage(index));
+    } catch (const std::exception& e) {
+        ShowError(FromAnsi(e.what()));
+        return;
+    }
+    TvlmPageSettingsForm dialog(current, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    TvlmPageSettings chosen = dialog.Settings();
+    int pageNo = model.PageNo();
+    if (dialog.AllPages()) {
+        RunLocked(ResText("pvSavingFile"), [&] {
+            ApplyPageSettingsToAllPages(pages, chosen, [this, &pages](int done) {
+                if (done % 50 == 0) {
+                    preview_->ShowMessage(QString("%1 / %2").arg(done).arg(pages.Count()));
+                    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                }
+                return true;
+            });
+        });
+    } else {
+        RunLocked({}, [&] { ApplyPageSettingsToPage(pages, index, chosen); });
+    }
+    preview_->PagesChanged();
+    model.SetPageNo(pageNo);
+}
+
+void TvlmPreviewForm::AddPage() {
+    TvlmPreviewModel& model = preview_->Model();
+    if (model.PageCount() == 0) return;
+    int pageNo = model.PageNo();
+    report_.PreviewPages().AddEmptyPage(pageNo - 1);
+    preview_->PagesChanged();
+    model.SetPageNo(pageNo);
+}
+
+void TvlmPreviewForm::DeletePage() {
+    TvlmPreviewModel& model = preview_->Model();
+    if (model.PageCount() == 0) return;
+    int pageNo = model.PageNo();
+    report_.PreviewPages().DeletePage(pageNo - 1);
+    preview_->PagesChanged();
+    if (pageNo >= model.PageCount()) pageNo -= 1;
+    model.SetPageNo(pageNo);
+}
+
+void TvlmPreviewForm::CloseWindow() {
+    // Inside the main window the frame around this window is what closes.
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        frame->close();
+    else
+        close();
+}
+
+void TvlmPreviewForm::closeEvent(QCloseEvent* event) {
+    // The next window opens with the outline as this one leaves it.
+    try {
+        plat::SettingsStore store;
+        store.WriteInteger("\\Software\\Kestrin\\vl3view", "OutlineWidth", preview_->OutlineWidth());
+        store.WriteBool("\\Software\\Kestrin\\vl3view", "OutlineVisible", preview_->OutlineVisible());
+        store.Save();
+    } catch (const std::exception&) {
+    }
+    event->accept();
+}

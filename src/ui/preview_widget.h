@@ -1,0 +1,67 @@
+// The preview control: the outline tree, a splitter and the page workspace, with the
+// floating message panel (and its Cancel button) shown during long work.
+#pragma once
+
+#include <QWidget>
+#include <memory>
+
+#include "preview/preview_model.h"
+
+class QFrame;
+class QLabel;
+class QPushButton;
+class QSplitter;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TvlmPreviewPages;
+class TvlmPreviewWorkspace;
+
+class TvlmPreview : public QWidget {
+    Q_OBJECT
+  public:
+    explicit TvlmPreview(QWidget* parent = nullptr);
+    ~TvlmPreview() override;
+
+    // Binds the pages (not owned) and shows page 1.
+    void Init(TvlmPreviewPages* pages);
+    TvlmPreviewModel& Model() { return model_; }
+    TvlmPreviewWorkspace* Workspace() const { return workspace_; }
+    QTreeWidget* OutlineTree() const { return tree_; }
+
+    bool OutlineVisible() const;
+    void SetOutlineVisible(bool visible);
+    int OutlineWidth() const;
+    void SetOutlineWidth(int width);
+    void RebuildOutline();
+    // The pages changed under the view: page list, images and outline are rebuilt.
+    void PagesChanged();
+
+    void Lock();
+    // Also hides the message; always called after long work, failed or not.
+    void Unlock();
+    void ShowMessage(const QString& text, bool cancelButton = false);
+    void HideMessage();
+    bool MessageVisible() const;
+    // Asks the running loop (export, print) to stop after the current page.
+    void Cancel();
+
+  signals:
+    void pageChanged(int pageNo);
+    void zoomChanged();
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void PlaceMessage();
+
+    TvlmPreviewModel model_;
+    TvlmPreviewPages* pages_ = nullptr;  // not owned
+    QSplitter* splitter_;
+    QTreeWidget* tree_;
+    TvlmPreviewWorkspace* workspace_;
+    QFrame* panel_;
+    QLabel* message_;
+    QPushButton* cancel_;
+    int outlineWidth_ = 120;
+};

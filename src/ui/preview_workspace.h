@@ -1,0 +1,55 @@
+// The scrolling page area of a preview: paints the pages in view from the page image cache
+// with their shadows and the find highlight, and turns the mouse, the wheel and the keys
+// into the preview model's operations.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QString>
+
+#include "preview/page_image_cache.h"
+
+class TvlmPreviewModel;
+
+class TvlmPreviewWorkspace : public QAbstractScrollArea {
+    Q_OBJECT
+  public:
+    enum Tool { HandTool = 0, ZoomTool = 1 };
+
+    TvlmPreviewWorkspace(TvlmPreviewModel& model, QWidget* parent = nullptr);
+
+    void SetTool(int tool);
+    int CurrentTool() const { return tool_; }
+    // The pages changed (added, deleted, edited, loaded): drawn images are stale.
+    void PagesChanged() { cache_.Clear(); }
+    TvlmPageImageCache& Cache() { return cache_; }
+    // Brings the scroll bars in line with the model.
+    void SyncScrollBars();
+
+  signals:
+    void hintChanged(const QString& hint);
+    // A link to a web or mail address (allowed) or to anything else (refused).
+    void externalLink(const QString& url, bool allowed);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    void ApplyCursor(int cursor);
+    void ShowHint(const std::string& hint);
+
+    TvlmPreviewModel& model_;
+    TvlmPageImageCache cache_;
+    int tool_ = HandTool;
+    bool down_ = false;
+    QPoint last_;
+    int wheelRemainder_ = 0;
+    bool syncing_ = false;
+    std::string hint_;
+};

@@ -1,0 +1,45 @@
+// vl3 print and vl3 printers where no printing system answers: usage errors, the virtual
+// printer, and a clear refusal instead of a silent nothing.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include "print_test_support.h"
+
+using namespace printtest;
+
+namespace {
+
+// vl3 with a CUPS server that does not exist; output (both streams) and exit code.
+std::pair<std::string, int> Vl3(const TempDir& dir, const std::string& args) {
+    std::string out = dir / "cli.out";
+    std::string command =
+        "CUPS_SERVER=" + Quote(dir / "no server.sock") + " " VL3_CLI " " + args + " >" + Quote(out) + " 2>&1";
+    int rc = std::system(command.c_str());
+    return {plat::ReadWholeFile(out), WEXITSTATUS(rc)};
+}
+
+}  // namespace
+
+TEST(PrintCommand, UsageErrorsAndNoPrinters) {
+    TempDir dir;
+    TestReport report({A4()});
+    std::string file = dir / "one page.vl3";
+    report.Pages().SaveToFile(file);
+
+    for (const char* bad : {"--odd --even", "--copies 0", "--copies many", "--to-file ''"}) {
+        auto [out, rc] = Vl3(dir, "print " + Quote(file) + " " + bad);
+        EXPECT_EQ(rc, 2) << bad << ": " << out;
+    }
+    auto [none, rc] = Vl3(dir, "print " + Quote(file));
+    EXPECT_EQ(rc, 1);
+    EXPECT_EQ(none, "vl3: 在你的系統沒有安裝印表機\n");
+    auto [named, rc2] = Vl3(dir, "print " + Quote(file) + " --printer laser");
+    EXPECT_EQ(rc2, 1);
+    EXPECT_EQ(named, "vl3: There is no printer \"laser\"\n");
+
+    auto [list, rc3] = Vl3(dir, "printers");
+    EXPECT_EQ(rc3, 0);
+    EXPECT_NE(list.find("* 虛擬\n"), std::string::npos) << list;
+}
