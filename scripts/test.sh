@@ -25,7 +25,7 @@ CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
 cmake --build build/fuzz -j"$JOBS"
 
 echo "== sanitizer tests"
-(cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j"$JOBS" -L unit >/dev/null) \
+(cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure --timeout 900 -j"$JOBS" -L unit >/dev/null) \
   || { (cd build/asan && ctest --output-on-failure -L unit --rerun-failed); exit 1; }
 echo "sanitizer tests passed"
 
@@ -44,4 +44,4 @@ done
 
 echo "== tests"
 cd build/ci
-ctest --output-on-failure -j"$JOBS"
+ctest --output-on-failure --timeout 900 -j"$JOBS"

@@ -1,11 +1,17 @@
 // vl3view: the desktop viewer of prepared reports. Each file named on the command line
 // opens in its own preview window once the main window shows.
+#include <memory>
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
 
 #include "app/shell_registration.h"
+#include "export/txt_printers.h"
 #include "platform/codepage.h"
+#include "platform/errors.h"
+#include "platform/settings_store.h"
+#include "storage/load_limits.h"
 #include "ui/localization.h"
 #include "ui/main_form.h"
 #include "ui/qt_services.h"
@@ -18,6 +24,14 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName("vl3view");
     QApplication::setWindowIcon(AppIcon());
     InstallQtServices();
+    // Text exported with PrintAfter goes raw to the system's printers.
+    InstallTextPrinting(std::make_unique<TvlmSystemTextPrinting>());
+    try {
+        // Reports larger than the load limits allow open once the user raised them.
+        ReadLoadLimits(plat::SettingsStore());
+    } catch (const plat::Error&) {
+        // An unreadable settings file leaves the defaults.
+    }
 
     TMainForm form;
     shell::Result registered = shell::Register(QApplication::applicationFilePath().toStdString(),

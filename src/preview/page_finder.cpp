@@ -29,10 +29,12 @@ bool TvlmPageFinder::FindNext() {
             recordingPage_ = FindPage;
         }
         const auto& records = recording_->Records();
-        for (size_t n = 0; n < records.size(); ++n) {
+        // Going on after the last hit, never from the top again: F3 through a page with
+        // thousands of hits stays linear.
+        for (size_t n = LastFoundRecord < 0 ? 0 : static_cast<size_t>(LastFoundRecord) + 1;
+             n < records.size(); ++n) {
             const plat::DrawingRecord& r = records[n];
             if (r.kind != plat::DrawingRecord::Kind::Text) continue;
-            if (static_cast<int>(n) <= LastFoundRecord) continue;
             const std::u32string& hay = CaseSensitive ? r.text : plat::UnicodeUpperCase(r.text);
             if (hay.find(needle) == std::u32string::npos) continue;
             Found = true;

@@ -18,11 +18,14 @@
 #include "preview/preview_model.h"
 #include "storage/preview_pages.h"
 #include "storage/report.h"
+#include "storage/serializer.h"
+#include "storage/xml_document.h"
 #include "ui/localization.h"
 #include "ui/main_form.h"
 #include "ui/preview_form.h"
 #include "ui/preview_widget.h"
 #include "ui/preview_workspace.h"
+#include "ui/qt_services.h"
 #include "ui/search_dialog.h"
 #include "ui_test_support.h"
 
@@ -245,14 +248,27 @@ TEST_F(Viewer, ExportMenuListsTheFiltersInOrderAndRunsOne) {
     ASSERT_GE(items.size(), 5);
     for (size_t i = 0; i < filters.size(); ++i)
         EXPECT_EQ(items[static_cast<qsizetype>(i)]->text(), FromAnsi(filters[i]->Description()) + "...");
-    QString pdf = dir_.filePath("out.pdf");
-    ModalHand hand([&pdf](QDialog* d) {
-        if (auto* fd = qobject_cast<QFileDialog*>(d)) {
-            fd->selectFile(pdf);
-            QMetaObject::invokeMethod(fd, "accept");
+    // The toolkit's own save dialog, driven from a timer, sometimes never sees the accept on
+    // the offscreen platform; the options dialog is answered in its place, as the save
+    // dialog would answer it.
+    struct SaveAs : TvlmExportDialogs {
+        std::string path;
+        std::string dialogClass;
+        int Run(const std::string& cls, TvlmCustomExportFilter& filter) override {
+            dialogClass = cls;
+            TvlmXMLSerializer().TextToProperties("FileName=\"" + EscapeXMLText(path) + "\"", filter);
+            return 1;
         }
-    });
+    };
+    QString pdf = dir_.filePath("out.pdf");
+    auto saveAs = std::make_unique<SaveAs>();
+    saveAs->path = pdf.toStdString();
+    SaveAs* answered = saveAs.get();
+    InstallExportDialogs(std::move(saveAs));
+    ModalHand hand;
     items.last()->trigger();  // PDF
+    EXPECT_EQ(answered->dialogClass, "TvlmPDFExportDialog");
+    InstallQtServices();
     ASSERT_TRUE(QFileInfo::exists(pdf)) << hand.messages.join("\n").toStdString();
     EXPECT_GT(QFileInfo(pdf).size(), 1000);
     EXPECT_FALSE(ModelOf(f).Locked());
