@@ -29,7 +29,13 @@ class MirroredMargins {
     double left_, right_;
 };
 
-bool Meets(const plat::Rect& a, const plat::Rect& b) {
+// A view's box can lie far outside the 32-bit range once margins and offsets
+// are added, so the test against the clip is made in doubles.
+struct Extent {
+    double left, top, right, bottom;
+};
+
+bool Meets(const Extent& a, const plat::Rect& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
@@ -61,9 +67,9 @@ void TvlmPreviewPages::DrawPage(int index, plat::Canvas& canvas, double scaleX, 
         if (!c->IsView()) continue;
         auto* view = static_cast<TvlmView*>(c);
         double l = c->AbsLeft(), t = c->AbsTop();
-        plat::Rect r{plat::Round32(l * scaleX) - 20 + ox, plat::Round32(t * scaleY) - 20 + oy,
-                     plat::Round32((l + c->Width()) * scaleX + 20) + ox,
-                     plat::Round32((t + c->Height()) * scaleY + 20) + oy};
+        Extent r{double(plat::Round32(l * scaleX)) - 20 + ox, double(plat::Round32(t * scaleY)) - 20 + oy,
+                 double(plat::Round32((l + c->Width()) * scaleX + 20)) + ox,
+                 double(plat::Round32((t + c->Height()) * scaleY + 20)) + oy};
         if (clipped && !Meets(r, clip)) continue;
         if (printing && !view->Printable) continue;
         view->IsPrinting = printing;
@@ -98,9 +104,9 @@ TvlmHitResult TvlmPreviewPages::HitTestObjects(int index, int x, int y, double s
         TvlmComponent* c = *it;
         if (!c->IsView()) continue;
         double l = c->AbsLeft(), t = c->AbsTop();
-        plat::Rect r{plat::Round32(l * scale) + ox, plat::Round32(t * scale) + oy,
-                     plat::Round32((l + c->Width()) * scale) + ox,
-                     plat::Round32((t + c->Height()) * scale) + oy};
+        Extent r{double(plat::Round32(l * scale)) + ox, double(plat::Round32(t * scale)) + oy,
+                 double(plat::Round32((l + c->Width()) * scale)) + ox,
+                 double(plat::Round32((t + c->Height()) * scale)) + oy};
         if (x < r.left || x >= r.right || y < r.top || y >= r.bottom) continue;
         auto* view = static_cast<TvlmView*>(c);
         result.Object = view;
