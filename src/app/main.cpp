@@ -7,13 +7,13 @@
 #include <QTimer>
 
 #include "app/shell_registration.h"
-#include "export/txt_printers.h"
 #include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/settings_store.h"
 #include "storage/load_limits.h"
 #include "ui/localization.h"
 #include "ui/main_form.h"
+#include "ui/printer_init_dialog.h"
 #include "ui/qt_services.h"
 #include "ui/toolbar_icons.h"
 
@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(AppIcon());
     InstallQtServices();
     // Text exported with PrintAfter goes raw to the system's printers.
-    InstallTextPrinting(std::make_unique<TvlmSystemTextPrinting>());
+    InstallQtTextPrinting();
     try {
         // Reports larger than the load limits allow open once the user raised them.
         ReadLoadLimits(plat::SettingsStore());

@@ -1,6 +1,5 @@
-// The Qt side of the services the core calls: message boxes, pending events, the export
-// filters' dialogs (until their full option dialogs exist: the output file) and the export
-// progress window. Installed once at start-up.
+// The Qt side of the services the core calls: message boxes and pending events here, the
+// export, print and printer dialogs from their own files. Installed once at start-up.
 #pragma once
 
 class QWidget;

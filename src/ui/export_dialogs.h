@@ -1,0 +1,4 @@
+// The export filters' option dialogs and the export progress window.
+#pragma once
+
+void InstallQtExportDialogs();

@@ -1,0 +1,4 @@
+// The print dialog and the printer properties dialog.
+#pragma once
+
+void InstallQtPrintingUi();
