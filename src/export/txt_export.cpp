@@ -98,24 +98,40 @@ int64_t Cells(double v) {
 
 class TvlmTXTExport::Grid {
   public:
-    Grid(int64_t width, int64_t height)
-        : width_(width), rows_(static_cast<size_t>(height), std::string(static_cast<size_t>(width), ' ')) {}
+    // markFrames: remember which cells hold frame lines, so that the preview can show them
+    // as box drawing whatever code page the text around them is in.
+    Grid(int64_t width, int64_t height, bool markFrames)
+        : width_(width), rows_(static_cast<size_t>(height), std::string(static_cast<size_t>(width), ' ')) {
+        if (markFrames) marks_.assign(rows_.size(), std::string(static_cast<size_t>(width), '\0'));
+    }
     int64_t Width() const { return width_; }
     int64_t Height() const { return static_cast<int64_t>(rows_.size()); }
     // Cells outside the grid read as blanks and ignore writes.
     char Get(int64_t x, int64_t y) const {
-        if (x < 0 || y < 0 || x >= width_ || y >= Height()) return ' ';
+        if (!Inside(x, y)) return ' ';
         return rows_[static_cast<size_t>(y)][static_cast<size_t>(x)];
     }
-    void Set(int64_t x, int64_t y, char c) {
-        if (x < 0 || y < 0 || x >= width_ || y >= Height()) return;
-        rows_[static_cast<size_t>(y)][static_cast<size_t>(x)] = c;
+    void Set(int64_t x, int64_t y, char c) { Write(x, y, c, '\0'); }
+    void SetFrame(int64_t x, int64_t y, char c) { Write(x, y, c, '\1'); }
+    // A new character for a cell that stays what it was (frame or text).
+    void Change(int64_t x, int64_t y, char c) {
+        if (Inside(x, y)) rows_[static_cast<size_t>(y)][static_cast<size_t>(x)] = c;
     }
     std::vector<std::string>& Rows() { return rows_; }
+    // Per row, '\1' for a frame cell; empty unless marking.
+    const std::vector<std::string>& Marks() const { return marks_; }
 
   private:
+    bool Inside(int64_t x, int64_t y) const { return x >= 0 && y >= 0 && x < width_ && y < Height(); }
+    void Write(int64_t x, int64_t y, char c, char mark) {
+        if (!Inside(x, y)) return;
+        rows_[static_cast<size_t>(y)][static_cast<size_t>(x)] = c;
+        if (!marks_.empty()) marks_[static_cast<size_t>(y)][static_cast<size_t>(x)] = mark;
+    }
+
     int64_t width_;
     std::vector<std::string> rows_;
+    std::vector<std::string> marks_;
 };
 
 // ---- filter ----
@@ -236,6 +252,7 @@ int TvlmTXTExport::RunOptionsDialog() {
 bool TvlmTXTExport::BeginExport() {
     pageCounter_ = 0;
     items_.clear();
+    previewText_.clear();
     failed_ = false;
     Abandon();
     if (Filename.empty()) return false;
@@ -302,12 +319,12 @@ void TvlmTXTExport::DrawItem(Grid& grid, const Item& item, const std::string& s)
         }
         auto vertical = [&](int64_t col, char topChar, char bottomChar) {
             rows(y, y + h, [&](int64_t r) {
-                grid.Set(col, r, r == y ? topChar : r == y + h ? bottomChar : s[0]);
+                grid.SetFrame(col, r, r == y ? topChar : r == y + h ? bottomChar : s[0]);
             });
         };
         auto horizontal = [&](int64_t row, char leftChar, char rightChar) {
             cols(x, x + w, [&](int64_t c) {
-                grid.Set(c, row, c == x ? leftChar : c == x + w ? rightChar : s[1]);
+                grid.SetFrame(c, row, c == x ? leftChar : c == x + w ? rightChar : s[1]);
             });
         };
         if (item.frame & (1 << ftLeft)) vertical(x, s[2], s[4]);
@@ -364,7 +381,7 @@ std::vector<std::string> TvlmTXTExport::LayOutPage(int index) {
     if (width > kMaxGridSide || height > kMaxGridSide || width * height > kMaxGridCells)
         throw plat::Error("Page " + std::to_string(index + 1) + " is too large for the text export (" +
                           std::to_string(width) + " x " + std::to_string(height) + " characters)");
-    Grid grid(width, height);
+    Grid grid(width, height, PreviewMode);
     const std::string s = ActiveFrameSet();
     for (const Item& item : items_) DrawItem(grid, item, s);
 
@@ -410,7 +427,7 @@ std::vector<std::string> TvlmTXTExport::LayOutPage(int index) {
                     out = s[5];
                 else if (L == H && R != H && D == V && U != V)
                     out = s[3];
-                grid.Set(x, y, out);
+                grid.Change(x, y, out);
             }
     }
 
@@ -424,12 +441,62 @@ std::vector<std::string> TvlmTXTExport::LayOutPage(int index) {
     }
     std::vector<std::string> out;
     out.reserve(grid.Rows().size());
-    for (std::string& row : grid.Rows()) {
+    previewLines_.clear();
+    for (size_t r = 0; r < grid.Rows().size(); ++r) {
+        std::string& row = grid.Rows()[r];
         size_t end = row.find_last_not_of(' ');
         row.resize(end == std::string::npos ? 0 : end + 1);
         out.push_back(row.size() > lead ? row.substr(lead) : std::string());
+        if (PreviewMode) {
+            std::string_view marks = grid.Marks()[r];
+            previewLines_.push_back(
+                DisplayLine(out.back(), out.back().empty() ? marks.substr(0, 0) : marks.substr(lead), s));
+        }
     }
     return out;
+}
+
+namespace {
+
+// The single-line box characters the pseudographic set stands for, in its order.
+constexpr char32_t kBoxDrawing[11] = {U'\u2502', U'\u2500', U'\u250C', U'\u2510', U'\u2514', U'\u2518',
+                                      U'\u2534', U'\u251C', U'\u252C', U'\u2524', U'\u253C'};
+
+}  // namespace
+
+std::string TvlmTXTExport::DisplayLine(std::string_view line, std::string_view marks,
+                                       const std::string& frameSet) const {
+    auto decode = [&](std::string_view bytes) {
+        return OEMCodepage ? plat::OemToUnicode(bytes) : plat::AnsiToUnicode(bytes);
+    };
+    std::u32string shown;
+    std::string run;
+    auto flush = [&] {
+        if (run.empty()) return;
+        shown += decode(run);
+        run.clear();
+    };
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (i >= marks.size() || marks[i] == '\0') {
+            run += c;
+            continue;
+        }
+        // A frame cell is one character on its own: read with the text around it, a
+        // box-drawing byte would pair up with its neighbour as a double-byte character.
+        flush();
+        const size_t at = frameSet.find(c);
+        if (at < 11 && PseudographicFrameSet()[at] == c) {
+            shown += kBoxDrawing[at];
+        } else if (static_cast<unsigned char>(c) < 0x80) {
+            shown += static_cast<char32_t>(c);
+        } else {
+            std::u32string one = decode(std::string_view(&line[i], 1));
+            shown += one.size() == 1 ? one[0] : U'?';
+        }
+    }
+    flush();
+    return plat::UnicodeToUtf8(shown);
 }
 
 void TvlmTXTExport::EndPage(TvlmReportPage&, int index) {
@@ -441,16 +508,17 @@ void TvlmTXTExport::EndPage(TvlmReportPage&, int index) {
     }
     std::string page;
     try {
-        for (const std::string& line : LayOutPage(index)) {
+        const std::vector<std::string> lines = LayOutPage(index);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const std::string& line = lines[i];
+            if (line.empty() && !EmptyLines) continue;
             if (!line.empty()) {
                 page += line;
-                page += "\r\n";
-                ++linesWritten_;
                 longestLine_ = std::max<int32_t>(longestLine_, static_cast<int32_t>(line.size()));
-            } else if (EmptyLines) {
-                page += "\r\n";
-                ++linesWritten_;
             }
+            page += "\r\n";
+            ++linesWritten_;
+            if (PreviewMode) previewText_ += previewLines_[i] + "\n";
         }
         if (PageBreaks) page += '\x0c';
         items_.clear();
@@ -533,6 +601,7 @@ TvlmTXTPreview TvlmTXTExport::RenderPreview(TvlmPreviewPages& pages, const std::
     RunExport(pages, &f);
     TvlmTXTPreview out;
     out.Text = plat::ReadWholeFile(f.Filename);
+    out.Display = f.previewText_;
     out.LongestLine = f.LongestLine();
     out.Lines = f.LinesWritten();
     return out;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "export/export_filter.h"
@@ -20,7 +21,8 @@ class SettingsStore;
 
 // What the options dialog's live preview shows of one page.
 struct TvlmTXTPreview {
-    std::string Text;
+    std::string Text;     // the file's bytes
+    std::string Display;  // the same lines in UTF-8 for the screen, frames as box drawing
     int32_t LongestLine = 0;
     int32_t Lines = 0;
 };
@@ -116,10 +118,15 @@ class TvlmTXTExport : public TvlmCustomExportFilter {
     class Grid;
 
     void DrawItem(Grid& grid, const Item& item, const std::string& frameSet) const;
+    // One laid-out line as UTF-8: the text in its code page, frame cells (marks '\1') as
+    // the characters they stand for.
+    std::string DisplayLine(std::string_view line, std::string_view marks, const std::string& frameSet) const;
     void Abandon();
     void PrintFile();
 
     std::vector<Item> items_;
+    std::vector<std::string> previewLines_;  // LayOutPage's lines for the screen (PreviewMode)
+    std::string previewText_;
     double maxRight_ = 0, maxBottom_ = 0;
     int32_t pageCounter_ = 0;
     int32_t longestLine_ = 0, linesWritten_ = 0;

@@ -272,6 +272,18 @@ std::string AnsiToOem(std::string_view ansi) {
     return enc.Run(U32ToBytes(AnsiToUnicode(ansi)), "?", 4);
 }
 
+std::u32string OemToUnicode(std::string_view oem) {
+    int cp = OemCodePage();
+    if (cp == g_codePage) return AnsiToUnicode(oem);
+    bool ascii = true;
+    for (char c : oem)
+        if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
+    if (ascii) return std::u32string(oem.begin(), oem.end());
+    Converter dec(kUtf32, IconvName(cp));
+    if (!dec.ok()) return std::u32string(oem.begin(), oem.end());
+    return BytesToU32(dec.Run(oem, U32Bytes(0xFFFD), 1));
+}
+
 std::string UnicodeToUtf8(std::u32string_view text) {
     std::string out;
     out.reserve(text.size());

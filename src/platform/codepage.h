@@ -22,6 +22,9 @@ int OemCodePage();
 // ANSI text in the OEM code page, for character printers. Characters the OEM code page
 // lacks become '?'; the result of a double-byte ANSI code page keeps its bytes.
 std::string AnsiToOem(std::string_view ansi);
+// OEM bytes back to Unicode (for showing what a character printer gets); bytes that do not
+// decode become U+FFFD.
+std::u32string OemToUnicode(std::string_view oem);
 
 // ANSI bytes <-> Unicode. Bytes that do not decode become U+FFFD; characters the code page
 // lacks become '?'. Neither direction throws.

@@ -248,6 +248,7 @@ TEST(TxtExportCodePage, OemCodePageGoesWithTheAnsiOne) {
         plat::SetCodePage(c.ansi);
         EXPECT_EQ(plat::OemCodePage(), c.oem);
         EXPECT_EQ(plat::AnsiToOem(c.in), c.out) << c.ansi;
+        EXPECT_EQ(plat::OemToUnicode(c.out), plat::AnsiToUnicode(c.in)) << c.ansi;
     }
     // The export converts its text with it; without conversion a no-break space is a blank.
     plat::SetCodePage(1252);
@@ -342,6 +343,46 @@ TEST(TxtExportFile, RunThatFailsLeavesTheOldFileAndNoTemporaryOne) {
     TvlmTXTPreview preview = f.RenderPreview(report.PreviewPages(), "1");
     EXPECT_NE(preview.Text.find(" ok\r\n"), std::string::npos);
     EXPECT_EQ(preview.LongestLine, 3);
+}
+
+TEST(TxtExportPreview, ScreenTextShowsFramesAsBoxDrawingBesideDoubleByteText) {
+    plat::SetCodePage(950);
+    // A framed memo holding 中文 next to a framed empty one: the box-drawing bytes of the
+    // file would pair up with the Chinese bytes if the screen read them as one text.
+    std::string xml =
+        "<?xml version=\"1.0\"?><preparedreport><previewpages><TvlmReportPage Name=\"P1\">"
+        "<TvlmMemoView Name=\"A\" Width=\"49\" Height=\"20\" Frame.Typ=\"15\" "
+        "Memo.Text=\"\xa4\xa4\xa4\xe5\"/>"
+        "<TvlmMemoView Name=\"B\" Left=\"49\" Width=\"28\" Height=\"20\" Frame.Typ=\"15\"/>"
+        "</TvlmReportPage></previewpages></preparedreport>";
+    TvlmReport report;
+    plat::MemoryStream s(xml);
+    report.PreviewPages().LoadFromStream(s, false);
+    struct Case {
+        const char* name;
+        bool oem, graph;
+        std::string text, display;
+    };
+    const Case cases[] = {
+        {"plain", false, false, "+------+---+\r\n|\xa4\xa4\xa4\xe5  |   |\r\n+------+---+\r\n",
+         "+------+---+\n|中文  |   |\n+------+---+\n"},
+        {"pseudographic", true, true,
+         "\xda\xc4\xc4\xc4\xc4\xc4\xc4\xc2\xc4\xc4\xc4\xbf\r\n\xb3\xa4\xa4\xa4\xe5  \xb3   \xb3\r\n"
+         "\xc0\xc4\xc4\xc4\xc4\xc4\xc4\xc1\xc4\xc4\xc4\xd9\r\n",
+         "┌──────┬───┐\n│中文  │   │\n└──────┴───┘\n"},
+    };
+    for (const Case& c : cases) {
+        TvlmTXTExport f(true);
+        f.OEMCodepage = c.oem;
+        f.Pseudogrpahic = c.graph;
+        f.EmptyLines = false;  // the page's own height would add a hundred empty rows
+        f.PageBreaks = false;
+        TvlmTXTPreview preview = f.RenderPreview(report.PreviewPages(), "1");
+        EXPECT_EQ(preview.Text, c.text) << c.name;
+        EXPECT_EQ(preview.Display, c.display) << c.name;
+        EXPECT_EQ(preview.Lines, 3) << c.name;
+        EXPECT_EQ(preview.LongestLine, 12) << c.name;
+    }
 }
 
 // ---- printers ----
