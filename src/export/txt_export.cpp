@@ -176,6 +176,11 @@ const std::string& TvlmTXTExport::PseudographicFrameSet() {
     return s;
 }
 
+const std::u32string& TvlmTXTExport::PseudographicCharacters() {
+    static const std::u32string s = U"\u2502\u2500\u250C\u2510\u2514\u2518\u2534\u251C\u252C\u2524\u253C";
+    return s;
+}
+
 std::string TvlmTXTExport::ActiveFrameSet() const {
     std::string builtIn = Pseudogrpahic ? PseudographicFrameSet() : PlainFrameSet();
     if (CustomFrameSet.empty()) return builtIn;
@@ -456,14 +461,6 @@ std::vector<std::string> TvlmTXTExport::LayOutPage(int index) {
     return out;
 }
 
-namespace {
-
-// The single-line box characters the pseudographic set stands for, in its order.
-constexpr char32_t kBoxDrawing[11] = {U'\u2502', U'\u2500', U'\u250C', U'\u2510', U'\u2514', U'\u2518',
-                                      U'\u2534', U'\u251C', U'\u252C', U'\u2524', U'\u253C'};
-
-}  // namespace
-
 std::string TvlmTXTExport::DisplayLine(std::string_view line, std::string_view marks,
                                        const std::string& frameSet) const {
     auto decode = [&](std::string_view bytes) {
@@ -487,7 +484,7 @@ std::string TvlmTXTExport::DisplayLine(std::string_view line, std::string_view m
         flush();
         const size_t at = frameSet.find(c);
         if (at < 11 && PseudographicFrameSet()[at] == c) {
-            shown += kBoxDrawing[at];
+            shown += PseudographicCharacters()[at];
         } else if (static_cast<unsigned char>(c) < 0x80) {
             shown += static_cast<char32_t>(c);
         } else {

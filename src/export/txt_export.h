@@ -66,6 +66,8 @@ class TvlmTXTExport : public TvlmCustomExportFilter {
     // bottom-left, bottom-right, T up, T right, T down, T left, cross.
     static const std::string& PlainFrameSet();
     static const std::string& PseudographicFrameSet();
+    // The box-drawing characters the pseudographic set stands for, in the same order.
+    static const std::u32string& PseudographicCharacters();
     // The set frames are drawn with: CustomFrameSet when given (positions it lacks come
     // from the built-in set), else the pseudographic or the plain one.
     std::string ActiveFrameSet() const;

@@ -9,10 +9,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -29,6 +29,7 @@
 #include "ui/localization.h"
 #include "ui/qt_services.h"
 #include "ui/txt_file_dialog.h"
+#include "ui/txt_preview_text.h"
 
 namespace {
 
@@ -81,8 +82,9 @@ class ScopedFlag {
     bool saved_;
 };
 
-// How well a family suits the preview: 0 unusable (no box drawing in the cell width),
-// 1 box drawing, 2 also Chinese characters exactly two cells wide.
+// How well a family suits the preview: 0 unusable (not there, not monospaced, or without
+// box drawing), 1 box drawing, 2 also Chinese characters, 3 these exactly two cells wide
+// (the preview stretches characters to their cells, so the font's own widths matter less).
 int PreviewFit(const QString& family) {
     QFont font(family, 12);
     font.setStyleHint(QFont::TypeWriter);
@@ -91,10 +93,10 @@ int PreviewFit(const QString& family) {
     const int cell = m.horizontalAdvance('M');
     if (cell <= 0 || m.horizontalAdvance('i') != cell) return 0;
     for (char32_t box : {U'\u2500', U'\u2502', U'\u250C', U'\u253C'})
-        if (!m.inFontUcs4(box) || m.horizontalAdvance(QString::fromUcs4(&box, 1)) != cell) return 0;
+        if (!m.inFontUcs4(box)) return 0;
     const char32_t zhong = U'\u4E2D';
-    if (m.inFontUcs4(zhong) && m.horizontalAdvance(QString::fromUcs4(&zhong, 1)) == 2 * cell) return 2;
-    return 1;
+    if (!m.inFontUcs4(zhong)) return 1;
+    return m.horizontalAdvance(QString::fromUcs4(&zhong, 1)) == 2 * cell ? 3 : 2;
 }
 
 // Why the range cannot be exported, empty when it can. Without pages to check against,
@@ -133,7 +135,7 @@ QString TvlmTXTExportDialog::PreviewFamily() {
                 best = f;
                 bestFit = fit;
             }
-            if (bestFit == 2) break;
+            if (bestFit == 3) break;
         }
         return best.isEmpty() ? QFontDatabase::systemFont(QFontDatabase::FixedFont).family() : best;
     }();
@@ -141,7 +143,11 @@ QString TvlmTXTExportDialog::PreviewFamily() {
 }
 
 TvlmTXTExportDialog::TvlmTXTExportDialog(TvlmTXTExport& filter, TvlmPreviewPages* pages, QWidget* parent)
-    : QDialog(parent), filter_(filter), pages_(pages), previewFilter_(std::make_unique<TvlmTXTExport>(true)) {
+    : QDialog(parent),
+      filter_(filter),
+      pages_(pages),
+      previewFilter_(std::make_unique<TvlmTXTExport>(true)),
+      shown_(std::make_unique<TvlmTXTPreview>()) {
     setObjectName(kCls);
     setWindowTitle(Text("Caption"));
     auto* layout = new QHBoxLayout(this);
@@ -157,6 +163,7 @@ TvlmTXTExportDialog::TvlmTXTExportDialog(TvlmTXTExport& filter, TvlmPreviewPages
     layout->addWidget(panel_);
 
     LoadFields();
+    UpdatePreviewButton();
     if (filter_.PreviewOn && pages_) SetPreviewShown(true);
 }
 
@@ -291,10 +298,11 @@ QWidget* TvlmTXTExportDialog::BuildPreviewPanel() {
     bar->addWidget(pgHeight_);
     v->addLayout(bar);
 
-    preview_ = new QPlainTextEdit(panel);
+    preview_ = new QTextEdit(panel);
     preview_->setObjectName("Preview");
     preview_->setReadOnly(true);
-    preview_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    preview_->setLineWrapMode(QTextEdit::NoWrap);
+    preview_->setAcceptRichText(false);
     preview_->setMinimumHeight(360);
     v->addWidget(preview_, 1);
 
@@ -354,16 +362,20 @@ void TvlmTXTExportDialog::SetPreviewShown(bool on) {
         previewButton_->setChecked(on);  // comes back here through toggled
         return;
     }
-    previewButton_->setText(on ? Text("BtnPreview.CaptionOn", "<< 預覽")
-                               : Text("BtnPreview.Caption", "預覽 >>"));
     if (on == previewOn_) return;
     previewOn_ = on;
+    UpdatePreviewButton();
     // The dialog grows to the left as much as to the right, so it stays where it was centred.
     const int before = width();
     panel_->setVisible(on);
     layout()->activate();
     if (isVisible()) move(x() - (width() - before) / 2, y());
     if (on) Render();
+}
+
+void TvlmTXTExportDialog::UpdatePreviewButton() {
+    previewButton_->setText(previewOn_ ? Text("BtnPreview.CaptionOn", "<< 預覽")
+                                       : Text("BtnPreview.Caption", "預覽 >>"));
 }
 
 void TvlmTXTExportDialog::Changed() {
@@ -384,16 +396,14 @@ void TvlmTXTExportDialog::Render() {
         ApplyTo(*previewFilter_);
         previewFilter_->CustomFrameSet = filter_.CustomFrameSet;
         ScopedFlag quiet(filter_.ShowProgress, false);
-        QFont font(PreviewFamily());
-        font.setStyleHint(QFont::TypeWriter);
-        font.setPointSize(fontSize_);
-        preview_->setFont(font);
         try {
-            TvlmTXTPreview shown = previewFilter_->RenderPreview(*pages_, std::to_string(page_->value()));
-            preview_->setPlainText(QString::fromUtf8(shown.Display));
-            pgWidth_->setText(Text("PgWidth.Caption", "寬: %1").arg(shown.LongestLine));
-            pgHeight_->setText(Text("PgHeight.Caption", "行: %1").arg(shown.Lines));
+            *shown_ = previewFilter_->RenderPreview(*pages_, std::to_string(page_->value()));
+            ShowTxtPreview(*preview_, *shown_, PreviewFont());
+            pgWidth_->setText(Text("PgWidth.Caption", "寬: %1").arg(shown_->LongestLine));
+            pgHeight_->setText(Text("PgHeight.Caption", "行: %1").arg(shown_->Lines));
         } catch (const std::exception& e) {
+            *shown_ = TvlmTXTPreview{};
+            preview_->setFont(PreviewFont());
             preview_->setPlainText(FromAnsi(e.what()));
             pgWidth_->clear();
             pgHeight_->clear();
@@ -406,9 +416,18 @@ void TvlmTXTExportDialog::Zoom(int delta) {
     const int size = std::clamp(fontSize_ + delta, kMinFontSize, kMaxFontSize);
     if (size == fontSize_) return;
     fontSize_ = size;
-    QFont font = preview_->font();
+    // The widths of the characters follow the font: the text is laid out again, not rendered.
+    if (!shown_->Display.empty())
+        ShowTxtPreview(*preview_, *shown_, PreviewFont());
+    else
+        preview_->setFont(PreviewFont());
+}
+
+QFont TvlmTXTExportDialog::PreviewFont() const {
+    QFont font(PreviewFamily());
+    font.setStyleHint(QFont::TypeWriter);
     font.setPointSize(fontSize_);
-    preview_->setFont(font);
+    return font;
 }
 
 void TvlmTXTExportDialog::accept() {

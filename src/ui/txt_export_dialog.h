@@ -6,9 +6,10 @@
 #include <memory>
 
 class QCheckBox;
+class QFont;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
+class QTextEdit;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
@@ -16,6 +17,7 @@ class QToolButton;
 class QWidget;
 class TvlmPreviewPages;
 class TvlmTXTExport;
+struct TvlmTXTPreview;
 
 class TvlmTXTExportDialog : public QDialog {
     Q_OBJECT
@@ -30,8 +32,8 @@ class TvlmTXTExportDialog : public QDialog {
 
     bool PreviewShown() const { return previewOn_; }
     void SetPreviewShown(bool on);
-    // The monospaced family the preview uses: one with the box-drawing characters in its
-    // cell width, preferably with Chinese characters two cells wide.
+    // The monospaced family the preview uses: one with the box-drawing characters,
+    // preferably with Chinese characters two cells wide.
     static QString PreviewFamily();
 
   private:
@@ -42,13 +44,16 @@ class TvlmTXTExportDialog : public QDialog {
     void ApplyTo(TvlmTXTExport& target) const;
     void OemToggled();
     void Changed();
+    void UpdatePreviewButton();
     void Render();
     void Zoom(int delta);
+    QFont PreviewFont() const;
 
     TvlmTXTExport& filter_;
     TvlmPreviewPages* pages_;
     // Carries the dialog's current choices for the preview renderings.
     std::unique_ptr<TvlmTXTExport> previewFilter_;
+    std::unique_ptr<TvlmTXTPreview> shown_;  // the last rendering, laid out again on zoom
     bool previewOn_ = false;
     bool loading_ = false;
     bool rendering_ = false;
@@ -62,7 +67,7 @@ class TvlmTXTExportDialog : public QDialog {
     QSpinBox *scaleX_, *scaleY_;
     QPushButton* previewButton_;
     QWidget* panel_;
-    QPlainTextEdit* preview_;
+    QTextEdit* preview_;
     QSpinBox* page_;
     QLabel *pgWidth_, *pgHeight_;
     QToolButton *zoomIn_, *zoomOut_;

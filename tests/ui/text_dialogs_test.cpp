@@ -7,14 +7,18 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QToolButton>
 #include <memory>
 #include <vector>
@@ -30,6 +34,7 @@
 #include "ui/qt_services.h"
 #include "ui/txt_export_dialog.h"
 #include "ui/txt_file_dialog.h"
+#include "ui/txt_preview_text.h"
 #include "ui_test_support.h"
 
 namespace {
@@ -93,7 +98,7 @@ class TextDialogs : public ::testing::Test {
         return w;
     }
     static void Tick(QWidget& d, const char* name, bool on) { Child<QCheckBox>(d, name)->setChecked(on); }
-    static QString PreviewText(QWidget& d) { return Child<QPlainTextEdit>(d, "Preview")->toPlainText(); }
+    static QString PreviewText(QWidget& d) { return Child<QTextEdit>(d, "Preview")->toPlainText(); }
 
     QTemporaryDir dir_;
     TvlmReport report_;
@@ -289,7 +294,7 @@ TEST_F(TextDialogs, PreviewPanelGrowsTheDialogAndFollowsEveryChange) {
     EXPECT_NE(height->text(), lines);
 
     // Zoom changes only the font, within its limits.
-    auto* preview = Child<QPlainTextEdit>(d, "Preview");
+    auto* preview = Child<QTextEdit>(d, "Preview");
     const int size = preview->font().pointSize();
     Child<QToolButton>(d, "ToolButton1")->click();
     EXPECT_EQ(preview->font().pointSize(), size + 1);
@@ -331,7 +336,7 @@ TEST_F(TextDialogs, SavedSettingsOpenTheNextDialog) {
     TvlmTXTExportDialog d(next, &report_.PreviewPages());
     d.show();
     EXPECT_TRUE(d.PreviewShown());
-    EXPECT_EQ(Child<QPlainTextEdit>(d, "Preview")->font().pointSize(), fontSize);
+    EXPECT_EQ(Child<QTextEdit>(d, "Preview")->font().pointSize(), fontSize);
     EXPECT_TRUE(PreviewText(d).contains(QString::fromUtf8("┌")));
 }
 
@@ -354,6 +359,60 @@ TEST_F(TextDialogs, ExportRunsThroughTheDialogAndWritesTheChosenPages) {
     EXPECT_NE(written.find("second page"), std::string::npos);
     EXPECT_EQ(written.find("first page"), std::string::npos);
     EXPECT_TRUE(hand.messages.isEmpty());
+}
+
+TEST(TxtPreviewText, CellsFollowThePrintedBytes) {
+    struct Case {
+        const char* name;
+        std::string printed;
+        std::u32string shown;
+        std::vector<int> cells;
+    };
+    const Case cases[] = {
+        {"frame beside Chinese", "\xb3\xa4\xa4\xa4\xe5 \xb3", U"│中文 │", {1, 2, 2, 1, 1}},
+        // The same characters typed in the text are double-byte characters of the code page.
+        {"box drawing in the text", "\xa2\x78\xa2\x77\xb3", U"│─│", {2, 2, 1}},
+        {"byte that did not decode", "\x81 a", U"\uFFFD a", {1, 1, 1}},
+        {"screen line longer than the printed one", "ab", U"abc", {1, 1, 1}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PreviewCells(c.printed, c.shown), c.cells) << c.name;
+}
+
+TEST_F(TextDialogs, PreviewLinesUpFramesBesideChineseText) {
+    // 中文 inside a frame: two characters, four cells, whatever widths the font has.
+    plat::MemoryStream s(
+        "<?xml version=\"1.0\"?><preparedreport><previewpages><TvlmReportPage Name=\"P\">"
+        "<TvlmMemoView Name=\"M\" Width=\"49\" Height=\"20\" Frame.Typ=\"15\" "
+        "Memo.Text=\"\xa4\xa4\xa4\xe5\"/>"
+        "</TvlmReportPage></previewpages></preparedreport>");
+    TvlmReport chinese;
+    chinese.PreviewPages().LoadFromStream(s, false);
+    filter_.OEMCodepage = true;
+    filter_.Pseudogrpahic = true;
+    filter_.PreviewOn = true;
+    TvlmTXTExportDialog d(filter_, &chinese.PreviewPages());
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    auto* preview = Child<QTextEdit>(d, "Preview");
+    const QStringList lines = preview->toPlainText().split('\n');
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[0], QString::fromUtf8("┌──────┐"));
+    EXPECT_EQ(lines[1], QString::fromUtf8("│中文  │"));
+    // The right-hand edge of each of the three rows.
+    std::vector<int> edges;
+    for (int row = 0; row < 3; ++row) {
+        QTextBlock block = preview->document()->findBlockByNumber(row);
+        QTextCursor c(block);
+        c.movePosition(QTextCursor::EndOfBlock);
+        edges.push_back(preview->cursorRect(c).left());
+    }
+    EXPECT_NEAR(edges[1], edges[0], 1);
+    EXPECT_NEAR(edges[2], edges[0], 1);
+    // Rows follow each other without gaps, so vertical lines join up.
+    QTextCursor first(preview->document()->findBlockByNumber(0)),
+        second(preview->document()->findBlockByNumber(1));
+    EXPECT_LE(preview->cursorRect(second).top() - preview->cursorRect(first).top(),
+              QFontInfo(preview->font()).pixelSize() + 1);
 }
 
 // ---- printer set-up ----
