@@ -15,6 +15,11 @@
 
 namespace {
 
+// A page of a damaged file can be a million characters wide or tall; the box shows what a
+// person can read and marks the rest as left out.
+constexpr qsizetype kMaxRows = 5000;
+constexpr size_t kMaxColumns = 2000;
+
 std::vector<std::string_view> PrintedLines(std::string_view text) {
     std::vector<std::string_view> lines;
     size_t at = 0;
@@ -85,11 +90,18 @@ void ShowTxtPreview(QTextEdit& box, const TvlmTXTPreview& shown, const QFont& fo
     // lines join up; the font's line spacing would leave gaps between them.
     QTextBlockFormat rows;
     rows.setLineHeight(std::max(1, QFontInfo(font).pixelSize()), QTextBlockFormat::FixedHeight);
+    cursor.beginEditBlock();
     cursor.setBlockFormat(rows);
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (i == lines.size() - 1 && lines[i].isEmpty()) break;  // after the last line end
         if (i > 0) cursor.insertBlock(rows);
-        const std::u32string line = lines[i].toStdU32String();
+        if (i == kMaxRows) {
+            cursor.insertText(QString::fromUtf8("…"), plain);
+            break;
+        }
+        std::u32string line = lines[i].toStdU32String();
+        const bool cut = line.size() > kMaxColumns;
+        if (cut) line.resize(kMaxColumns);
         const std::vector<int> cells = PreviewCells(
             static_cast<size_t>(i) < printed.size() ? printed[static_cast<size_t>(i)] : "", line);
         // Runs of characters that take the same stretch go in together.
@@ -111,6 +123,8 @@ void ShowTxtPreview(QTextEdit& box, const TvlmTXTPreview& shown, const QFont& fo
             run += line[k];
         }
         flush();
+        if (cut) cursor.insertText(QString::fromUtf8("…"), plain);
     }
+    cursor.endEditBlock();
     box.moveCursor(QTextCursor::Start);
 }

@@ -112,6 +112,7 @@ TEST_F(TextDialogs, OkHandsEveryControlToTheFilter) {
     answer_.name = dir_.filePath("out");
     TvlmTXTExportDialog d(filter_, &report_.PreviewPages());
     d.show();
+    EXPECT_EQ(d.windowTitle(), QString::fromUtf8("匯出到純文字 (點陣式印表機)"));
     Tick(d, "CB_PageBreaks", false);
     Tick(d, "CB_OEM", true);
     Tick(d, "CB_EmptyLines", false);
@@ -378,6 +379,22 @@ TEST(TxtPreviewText, CellsFollowThePrintedBytes) {
     for (const Case& c : cases) EXPECT_EQ(PreviewCells(c.printed, c.shown), c.cells) << c.name;
 }
 
+TEST(TxtPreviewText, HugePagesShowWhatCanBeReadAndMarkTheRest) {
+    TvlmTXTPreview shown;
+    for (int i = 0; i < 6000; ++i) {
+        const std::string line = i == 0 ? std::string(3000, 'x') : "row " + std::to_string(i);
+        shown.Text += line + "\r\n";
+        shown.Display += line + "\n";
+    }
+    QTextEdit box;
+    ShowTxtPreview(box, shown, QFont("Monospace", 10));
+    QTextDocument* doc = box.document();
+    ASSERT_EQ(doc->blockCount(), 5001);
+    EXPECT_EQ(doc->findBlockByNumber(0).text(), QString(2000, 'x') + QString::fromUtf8("…"));
+    EXPECT_EQ(doc->findBlockByNumber(4999).text(), "row 4999");
+    EXPECT_EQ(doc->lastBlock().text(), QString::fromUtf8("…"));
+}
+
 TEST_F(TextDialogs, PreviewLinesUpFramesBesideChineseText) {
     // 中文 inside a frame: two characters, four cells, whatever widths the font has.
     plat::MemoryStream s(
@@ -468,6 +485,7 @@ const std::string kEsc = "\x1b";
 TEST_F(PrinterInit, TickedCommandsPrinterAndCopiesOnOk) {
     TvlmPrnInit d(filter_);
     d.show();
+    EXPECT_EQ(d.windowTitle(), QString::fromUtf8("列印"));
     auto* printer = Child<QComboBox>(d, "CB1");
     ASSERT_EQ(printer->count(), 2);
     EXPECT_EQ(printer->currentText(), "Dots");
