@@ -69,7 +69,7 @@ int ToPercent(double scale) {
     return static_cast<int>(std::lround(std::clamp(scale * 100, 10.0, 500.0)));
 }
 
-// Restores a filter property when the rendering is over, however it ends.
+// Sets a flag for the time of a rendering and restores it however the rendering ends.
 class ScopedFlag {
   public:
     ScopedFlag(bool& flag, bool value) : flag_(flag), saved_(flag) { flag_ = value; }
@@ -390,7 +390,7 @@ void TvlmTXTExportDialog::Render() {
         renderAgain_ = true;
         return;
     }
-    rendering_ = true;
+    ScopedFlag busy(rendering_, true);
     do {
         renderAgain_ = false;
         ApplyTo(*previewFilter_);
@@ -409,7 +409,6 @@ void TvlmTXTExportDialog::Render() {
             pgHeight_->clear();
         }
     } while (renderAgain_);
-    rendering_ = false;
 }
 
 void TvlmTXTExportDialog::Zoom(int delta) {

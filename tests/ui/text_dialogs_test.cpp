@@ -310,6 +310,19 @@ TEST_F(TextDialogs, PreviewPanelGrowsTheDialogAndFollowsEveryChange) {
     EXPECT_EQ(d.x(), x);
 }
 
+TEST_F(TextDialogs, ChangeArrivingDuringARenderingIsShownRightAfter) {
+    TvlmTXTExportDialog d(filter_, &report_.PreviewPages());
+    d.show();
+    Child<QPushButton>(d, "BtnPreview")->click();
+    // The rendering lets pending events through; this one changes the scale meanwhile.
+    auto* scale = Child<QSpinBox>(d, "E_ScaleX");
+    QTimer::singleShot(0, &d, [scale] { scale->setValue(50); });
+    Tick(d, "CB_LeadSpaces", false);
+    ASSERT_EQ(scale->value(), 50);
+    const QString frame = "\n+" + QString(9, '-') + "+";
+    EXPECT_TRUE(PreviewText(d).contains(frame)) << PreviewText(d).toStdString();
+}
+
 TEST_F(TextDialogs, SavedSettingsOpenTheNextDialog) {
     answer_.name = dir_.filePath("out.prn");
     {
