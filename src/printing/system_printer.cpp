@@ -371,7 +371,10 @@ std::unique_ptr<TvlmPrinters> BuildSystemPrinters() {
     int32_t defaultIndex = -1;
     for (const plat::PrinterDestination& d : plat::ListPrinters()) {
         if (d.isDefault && defaultIndex < 0) defaultIndex = static_cast<int32_t>(list.size());
-        list.push_back(std::make_unique<TvlmPrinter>(d.name));
+        auto printer = std::make_unique<TvlmPrinter>(d.name);
+        // Where the printer stands is what people know it by besides its name.
+        printer->Port = plat::Utf8ToAnsi(d.location);
+        list.push_back(std::move(printer));
     }
     return std::make_unique<TvlmPrinters>(std::move(list), defaultIndex);
 }
