@@ -32,18 +32,18 @@ QString ToolkitSaveDialog(QWidget* parent, const TvlmSaveRequest& request) {
     return dialog.selectedFiles().first();
 }
 
-TvlmSaveFileChooser& Chooser() {
-    static TvlmSaveFileChooser chooser = ToolkitSaveDialog;
+TvlmExportFileChooser& Chooser() {
+    static TvlmExportFileChooser chooser = ToolkitSaveDialog;
     return chooser;
 }
 
 }  // namespace
 
-void SetSaveFileChooser(TvlmSaveFileChooser chooser) {
-    Chooser() = chooser ? std::move(chooser) : TvlmSaveFileChooser(ToolkitSaveDialog);
+void SetExportFileChooser(TvlmExportFileChooser chooser) {
+    Chooser() = chooser ? std::move(chooser) : TvlmExportFileChooser(ToolkitSaveDialog);
 }
 
-QString ChooseSaveFile(QWidget* parent, const TvlmSaveRequest& request) {
+QString ChooseExportFile(QWidget* parent, const TvlmSaveRequest& request) {
     QString name = Chooser()(parent, request);
     if (name.isEmpty()) return {};
     if (QFileInfo(name).suffix().isEmpty() && request.defaultExt.size() > 1) {
@@ -160,7 +160,7 @@ int TvlmExportOptionsDialog::Run() {
     QScreen* s = parentWidget() ? parentWidget()->screen() : screen();
     if (s) move(s->availableGeometry().center() - rect().center());
     if (exec() != QDialog::Accepted) return 2;
-    const QString name = ChooseSaveFile(parentWidget(), request_);
+    const QString name = ChooseExportFile(parentWidget(), request_);
     if (name.isEmpty()) return 2;
     Apply();
     fileName_ = ToPath(name);

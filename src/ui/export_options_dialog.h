@@ -30,11 +30,11 @@ struct TvlmSaveRequest {
     bool confirmOverwrite = true;
 };
 // Returns the chosen file name, or empty when the user cancelled.
-using TvlmSaveFileChooser = std::function<QString(QWidget* parent, const TvlmSaveRequest& request)>;
+using TvlmExportFileChooser = std::function<QString(QWidget* parent, const TvlmSaveRequest& request)>;
 // Replaces the save dialog (tests answer it); null brings the toolkit's dialog back.
-void SetSaveFileChooser(TvlmSaveFileChooser chooser);
+void SetExportFileChooser(TvlmExportFileChooser chooser);
 // Asks the installed chooser; a name without an extension gets the default one.
-QString ChooseSaveFile(QWidget* parent, const TvlmSaveRequest& request);
+QString ChooseExportFile(QWidget* parent, const TvlmSaveRequest& request);
 // "Name (*.a)|*.a|Other (*.b;*.c)|*.b;*.c" as the toolkit's filter list.
 QString QtNameFilter(const std::string& resourceFilter);
 

@@ -130,13 +130,13 @@ std::vector<DialogCase> Dialogs() {
 class SaveAnswer {
   public:
     explicit SaveAnswer(QString answer) : answer_(std::move(answer)) {
-        SetSaveFileChooser([this](QWidget*, const TvlmSaveRequest& r) {
+        SetExportFileChooser([this](QWidget*, const TvlmSaveRequest& r) {
             ++asked;
             request = r;
             return answer_;
         });
     }
-    ~SaveAnswer() { SetSaveFileChooser(nullptr); }
+    ~SaveAnswer() { SetExportFileChooser(nullptr); }
     SaveAnswer(const SaveAnswer&) = delete;
     SaveAnswer& operator=(const SaveAnswer&) = delete;
 
@@ -375,7 +375,7 @@ TEST(ExportDialogs, SaveFilterAndDefaultExtension) {
         SaveAnswer save(n.chosen);
         TvlmSaveRequest request;
         request.defaultExt = ".pdf";
-        EXPECT_EQ(ChooseSaveFile(nullptr, request), n.result) << n.chosen;
+        EXPECT_EQ(ChooseExportFile(nullptr, request), n.result) << n.chosen;
     }
 }
 
