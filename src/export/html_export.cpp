@@ -13,6 +13,7 @@
 #include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/numbers.h"
+#include "platform/ui_services.h"
 #include "storage/report.h"
 #include "storage/resources.h"
 
@@ -280,7 +281,11 @@ void TvlmHTMLExport::EndExport() {
         if (ShowProgress) ExportProgress().Start(pagesStarted_ - 1, vlmGet("ProgressWait"), true, true);
         matrix_->Prepare();
         TvlmExportFile out(Navigator ? PictureFolder() + "main.html" : FileName);
-        if (ShowProgress && ExportProgress().CancelRequested()) return;
+        if (ShowProgress && ExportProgress().CancelRequested()) {
+            // Hidden here, the pressed Cancel ends with this run and cannot stop the next.
+            ExportProgress().Hide();
+            return;
+        }
         WriteTable(out);
         out.Commit();
         if (ShowProgress) ExportProgress().Hide();
@@ -289,6 +294,9 @@ void TvlmHTMLExport::EndExport() {
         WriteNavigator();
         WriteFrameset();
     }
+    // Without the frame set, several pages have no one file to show but the first page's.
+    if (OpenAfterExport)
+        plat::UiServices().OpenDocument(Multipage && !Navigator ? PictureFolder() + "1.html" : FileName);
 }
 
 void TvlmHTMLExport::WriteNavigator() {

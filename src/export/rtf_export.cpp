@@ -8,6 +8,7 @@
 #include "platform/codepage.h"
 #include "platform/graphics_types.h"
 #include "platform/numbers.h"
+#include "platform/ui_services.h"
 #include "storage/report.h"
 #include "storage/resources.h"
 
@@ -112,6 +113,7 @@ void TvlmRTFExport::EndExport() {
     TvlmExportFile out(FileName);
     WriteDocument(out);
     out.Commit();
+    if (OpenAfterExport) plat::UiServices().OpenDocument(FileName);
 }
 
 // ---- text ----

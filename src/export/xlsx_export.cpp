@@ -16,6 +16,7 @@
 #include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/graphics_types.h"
+#include "platform/ui_services.h"
 #include "storage/resources.h"
 
 namespace {
@@ -103,6 +104,7 @@ void TvlmXLSExport::EndExport() {
     TvlmExportFile out(FileName);
     WriteWorkbook(out.TempPath());
     out.Commit();
+    if (OpenExcelAfterExport) plat::UiServices().OpenDocument(FileName);
 }
 
 // ---- helpers ----

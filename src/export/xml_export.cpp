@@ -7,6 +7,7 @@
 #include "objects/component.h"
 #include "objects/enums.h"
 #include "platform/codepage.h"
+#include "platform/ui_services.h"
 #include "storage/report.h"
 #include "storage/resources.h"
 
@@ -85,6 +86,8 @@ void TvlmXMLExport::EndExport() {
     TvlmExportFile out(FileName);
     WriteWorkbook(out);
     out.Commit();
+    // The spreadsheet program the desktop has for the file opens it.
+    if (OpenExcelAfterExport) plat::UiServices().OpenDocument(FileName);
 }
 
 std::string TvlmXMLExport::XmlText(const std::string& ansi) {

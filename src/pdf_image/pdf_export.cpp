@@ -9,6 +9,7 @@
 #include "platform/errors.h"
 #include "platform/stream.h"
 #include "platform/temp_file.h"
+#include "platform/ui_services.h"
 #include "storage/report.h"
 #include "storage/resources.h"
 
@@ -93,6 +94,7 @@ void TvlmPDFExport::EndExport() {
         throw;
     }
     Discard();
+    if (OpenAfterExport) plat::UiServices().OpenDocument(FileName);
 }
 
 void TvlmPDFExport::Discard() {

@@ -1,6 +1,6 @@
-// User-interface services the core calls: message boxes, progress, pending events. The GUI
-// installs its own implementation at start-up; the command line and the tests use the
-// headless default.
+// User-interface services the core calls: message boxes, progress, pending events, opening
+// finished documents. The GUI installs its own implementation at start-up; the command
+// line and the tests use the headless default.
 #pragma once
 
 #include <memory>
@@ -17,6 +17,12 @@ class UiServiceProvider {
     virtual bool ShowMessage(const std::string& caption, const std::string& text, MessageKind kind);
     // Lets the GUI repaint during long work; a no-op headless.
     virtual void ProcessPendingEvents() {}
+    // Opens a finished document (a file system path) with the desktop's default
+    // application. Headless there is no desktop: nothing opens and the answer is false.
+    virtual bool OpenDocument(const std::string& path) {
+        (void)path;
+        return false;
+    }
 };
 
 // The installed provider (the headless default until one is installed).

@@ -245,8 +245,8 @@ constexpr TvlmResourceEntry kEntries[] = {
      "MergeCB.Caption=合併儲存格\n"
      "WCB.Caption=所視即所得\n"
      "OpenExcelCB.Caption=在匯出後開啟 Excel\n"
-     "SaveDialog1.Filter=Excel 檔 (*.xls)|*.xls\n"
-     "SaveDialog1.DefaultExt=.xls\n" VLM_EXPORT_COMMON},
+     "SaveDialog1.Filter=Excel 檔 (*.xlsx)|*.xlsx\n"
+     "SaveDialog1.DefaultExt=.xlsx\n" VLM_EXPORT_COMMON},
 
     // Text export options dialog.
     {"TvlmTXTExportDialog",

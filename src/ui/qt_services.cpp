@@ -1,8 +1,11 @@
 #include "ui/qt_services.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QFile>
 #include <QMessageBox>
 #include <QPointer>
+#include <QUrl>
 #include <memory>
 
 #include "platform/ui_services.h"
@@ -37,6 +40,11 @@ class QtUiServices : public plat::UiServiceProvider {
         // Repaints and the Cancel button only: a click elsewhere must not start more work
         // in the middle of this one.
         QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+    }
+    bool OpenDocument(const std::string& path) override {
+        // Always a local file URL: the name is never read as a command or a web address.
+        QString name = QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(name));
     }
 };
 
