@@ -114,7 +114,15 @@ std::unique_ptr<TvlmReportPage> MakeEditablePage(const TvlmReportPage& prepared)
         c.SetTop(top);
         page->AddChild(std::move(p.c));
     }
+    page->RecomputeSize();
     return page;
+}
+
+std::unique_ptr<TvlmReportPage> CopyPage(const TvlmReportPage& page) {
+    std::unique_ptr<TvlmReportPage> copy = NewPageLike(page);
+    copy->AssignWithChildren(page);
+    copy->ArrangeChildren();
+    return copy;
 }
 
 void DrawEditedPage(TvlmReportPage& page, plat::Canvas& canvas, double scale, double offsetX, double offsetY,

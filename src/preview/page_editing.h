@@ -54,6 +54,9 @@ struct TvlmViewState {
 // the page itself at its absolute position with its own font and without data binding,
 // and the bands gone.
 std::unique_ptr<TvlmReportPage> MakeEditablePage(const TvlmReportPage& prepared);
+// A copy of a page as it is, arranged as a built page would be (templates are shown on
+// copies, so that drawing them cannot change what the file keeps).
+std::unique_ptr<TvlmReportPage> CopyPage(const TvlmReportPage& page);
 
 // Draws a page the way the preview draws a prepared page: background, then every view in
 // drawing order; offsets are the paper's origin in device pixels. The total-pages
