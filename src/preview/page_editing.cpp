@@ -121,6 +121,7 @@ std::unique_ptr<TvlmReportPage> MakeEditablePage(const TvlmReportPage& prepared)
 std::unique_ptr<TvlmReportPage> CopyPage(const TvlmReportPage& page) {
     std::unique_ptr<TvlmReportPage> copy = NewPageLike(page);
     copy->AssignWithChildren(page);
+    copy->SetName(page.Name());
     copy->ArrangeChildren();
     return copy;
 }

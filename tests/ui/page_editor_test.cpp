@@ -292,6 +292,7 @@ TEST_F(PageEditorInViewer, TemplatesOpenReadOnlyFromTheDesignerButtonsMenu) {
         looked = true;
         TvlmPageEditing& e = viewer->Editing();
         EXPECT_TRUE(e.ReadOnly());
+        EXPECT_EQ(e.Page().Name(), "Page1");
         // The template's band and memo are there as the template has them.
         ASSERT_EQ(e.Views().size(), 1u);
         TvlmView* memo = e.Views()[0];
