@@ -3,6 +3,7 @@
 #include "objects/draw_text.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <limits>
 
@@ -89,9 +90,15 @@ void TvlmDrawText::SetOptions(bool wordWrap, bool htmlTags, int32_t rotation, bo
 }
 
 void TvlmDrawText::SetGaps(double paragraphGap, double charSpacing, double lineSpacing) {
-    paragraphGap_ = paragraphGap;
-    charSpacing_ = charSpacing;
-    lineSpacing_ = lineSpacing;
+    // A file can ask for any gap; beyond the device limit every line is off the page anyway,
+    // and the limit keeps the pitch sums of a long text far from overflowing.
+    auto limit = [](double v) {
+        constexpr double kMax = plat::kDeviceLimit;
+        return std::isnan(v) ? 0.0 : std::clamp(v, -kMax, kMax);
+    };
+    paragraphGap_ = limit(paragraphGap);
+    charSpacing_ = limit(charSpacing);
+    lineSpacing_ = limit(lineSpacing);
 }
 
 void TvlmDrawText::SetArea(double scaleX, double scaleY, const plat::Rect& textBounds,

@@ -27,14 +27,14 @@ void TvlmCustomMemoView::PrepareDraw(plat::Canvas* canvas, double sx, double sy,
     TvlmView::PrepareDraw(canvas, sx, sy, ox, oy);
     double w = Frame.Width;
     // A side counts whenever it is in Typ, whatever its colour or width.
-    TextRect.left =
-        DevLeft + (Frame.Has(ftLeft) ? plat::Round32((sx * w - 1) / 2) : 0) + plat::Round32(sx * GapX);
+    TextRect.left = DevLeft + (Frame.Has(ftLeft) ? plat::RoundDevice((sx * w - 1) / 2) : 0) +
+                    plat::RoundDevice(sx * GapX);
     TextRect.top =
-        DevTop + (Frame.Has(ftTop) ? plat::Round32((sy * w - 1) / 2) : 0) + plat::Round32(sy * GapY);
-    TextRect.right =
-        DevRight - (Frame.Has(ftRight) ? plat::Round32(sx * w / 2) : 0) - plat::Round32(sx * GapX) + 1;
-    TextRect.bottom =
-        DevBottom - (Frame.Has(ftBottom) ? plat::Round32(sy * w / 2) : 0) - plat::Round32(sy * GapY) + 1;
+        DevTop + (Frame.Has(ftTop) ? plat::RoundDevice((sy * w - 1) / 2) : 0) + plat::RoundDevice(sy * GapY);
+    TextRect.right = DevRight - (Frame.Has(ftRight) ? plat::RoundDevice(sx * w / 2) : 0) -
+                     plat::RoundDevice(sx * GapX) + 1;
+    TextRect.bottom = DevBottom - (Frame.Has(ftBottom) ? plat::RoundDevice(sy * w / 2) : 0) -
+                      plat::RoundDevice(sy * GapY) + 1;
 }
 
 double TvlmCustomMemoView::HorizontalAllowance() const {

@@ -43,17 +43,17 @@ void TvlmView::PrepareDraw(plat::Canvas* canvas, double scaleX, double scaleY, d
     OffsetX = offsetX;
     OffsetY = offsetY;
     double absLeft = AbsLeft(), absTop = AbsTop();
-    DevLeft = plat::Round32(absLeft * scaleX + offsetX);
-    DevTop = plat::Round32(absTop * scaleY + offsetY);
-    DevRight = plat::Round32((absLeft + Width()) * scaleX + offsetX);
-    DevBottom = plat::Round32((absTop + Height()) * scaleY + offsetY);
+    DevLeft = plat::RoundDevice(absLeft * scaleX + offsetX);
+    DevTop = plat::RoundDevice(absTop * scaleY + offsetY);
+    DevRight = plat::RoundDevice((absLeft + Width()) * scaleX + offsetX);
+    DevBottom = plat::RoundDevice((absTop + Height()) * scaleY + offsetY);
     if (Frame.DropShadow) {
-        DevRight -= plat::Round32(Frame.ShadowWidth * scaleX);
-        DevBottom -= plat::Round32(Frame.ShadowWidth * scaleY);
+        DevRight -= plat::RoundDevice(Frame.ShadowWidth * scaleX);
+        DevBottom -= plat::RoundDevice(Frame.ShadowWidth * scaleY);
     }
     DevWidth = Clamp32(int64_t{DevRight} - DevLeft);
     DevHeight = Clamp32(int64_t{DevBottom} - DevTop);
-    DevFrameWidth = plat::Round32(Frame.Width * scaleX);
+    DevFrameWidth = plat::RoundDevice(Frame.Width * scaleX);
 }
 
 void TvlmView::DrawBackground() {

@@ -119,8 +119,11 @@ void TvlmCustomImageExport::PutObject(TvlmComponent& object) {
     if (left < static_cast<double>(cropLeft_)) cropLeft_ = plat::Round(left);
     if (top < static_cast<double>(cropTop_)) cropTop_ = plat::Round(top);
     // One more pixel on the right and bottom keeps the closing frame lines in the picture.
-    if (!(static_cast<double>(cropRight_) >= right)) cropRight_ = plat::Round(right) + 1;
-    if (!(static_cast<double>(cropBottom_) >= bottom)) cropBottom_ = plat::Round(bottom) + 1;
+    // (Rounding saturates, so the pixel is added below the top of the range.)
+    if (!(static_cast<double>(cropRight_) >= right))
+        cropRight_ = std::min(plat::Round(right), INT64_MAX - 1) + 1;
+    if (!(static_cast<double>(cropBottom_) >= bottom))
+        cropBottom_ = std::min(plat::Round(bottom), INT64_MAX - 1) + 1;
 
     // An object that cannot draw itself is reported and left out; the page goes on.
     TvlmDrawingProblems::Scope problems([this](const std::string& m) {

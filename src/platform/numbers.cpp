@@ -1,4 +1,5 @@
 #include "platform/numbers.h"
+#include <algorithm>
 
 #include <charconv>
 #include <clocale>
@@ -44,6 +45,9 @@ int64_t Trunc(double v) {
 
 int32_t Round32(double v) {
     return Clamp32(Round(v));
+}
+int32_t RoundDevice(double v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(Round(v), -kDeviceLimit, kDeviceLimit));
 }
 int32_t Trunc32(double v) {
     return Clamp32(Trunc(v));

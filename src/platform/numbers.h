@@ -15,6 +15,10 @@ int64_t Trunc(double v);
 // Round/Trunc clamped to the 32-bit range, for device coordinates.
 int32_t Round32(double v);
 int32_t Trunc32(double v);
+// Device pixels of an object, limited to +-2^28: far beyond any page at any zoom, yet small
+// enough that the sums of a few such values a drawing makes never overflow 32 bits.
+constexpr int32_t kDeviceLimit = 1 << 28;
+int32_t RoundDevice(double v);
 
 // The decimal separator of the user's locale ('.' or ','); read from the C library's
 // locale at start-up, changeable for tests and --set.

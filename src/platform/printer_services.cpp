@@ -87,6 +87,18 @@ PrinterCapabilities QueryPrinter(const std::string& name) {
         caps.dpiX = ResolutionDpi(x, units);
         caps.dpiY = ResolutionDpi(y, units);
     }
+    ipp_attribute_t* offered = cupsFindDestSupported(http.get(), dest, info.get(), "printer-resolution");
+    if (offered && ippGetValueTag(offered) == IPP_TAG_RESOLUTION) {
+        for (int i = 0; i < ippGetCount(offered); ++i) {
+            int y = 0;
+            ipp_res_t units = IPP_RES_PER_INCH;
+            int x = ippGetResolution(offered, i, &y, &units);
+            std::pair<int32_t, int32_t> dpi{ResolutionDpi(x, units), ResolutionDpi(y, units)};
+            if (dpi.first > 0 && dpi.second > 0 &&
+                std::find(caps.resolutions.begin(), caps.resolutions.end(), dpi) == caps.resolutions.end())
+                caps.resolutions.push_back(dpi);
+        }
+    }
 
     int count = cupsGetDestMediaCount(http.get(), dest, info.get(), CUPS_MEDIA_FLAGS_DEFAULT);
     for (int i = 0; i < count; ++i) {
@@ -157,6 +169,12 @@ PrinterJob::PrinterJob(const std::string& printer, const std::string& title, con
         options.Add("multiple-document-handling", "separate-documents-uncollated-copies");
     if (!settings.sides.empty()) options.Add("sides", settings.sides.c_str());
     if (!settings.mediaSource.empty()) options.Add("media-source", settings.mediaSource.c_str());
+    if (settings.dpiX > 0 && settings.dpiY > 0) {
+        std::string dpi = settings.dpiX == settings.dpiY
+                              ? std::to_string(settings.dpiX) + "dpi"
+                              : std::to_string(settings.dpiX) + "x" + std::to_string(settings.dpiY) + "dpi";
+        options.Add("printer-resolution", dpi.c_str());
+    }
     if (!settings.media.empty()) {
         options.Add("media", settings.media.c_str());
     } else if (settings.customWidth > 0 && settings.customHeight > 0) {

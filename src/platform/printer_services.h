@@ -37,6 +37,8 @@ struct PrinterSource {
 
 struct PrinterCapabilities {
     int32_t dpiX = 0, dpiY = 0;  // 0 when the printer does not say
+    // Every resolution the printer offers (x, y dots per inch), in its order.
+    std::vector<std::pair<int32_t, int32_t>> resolutions;
     std::vector<PrinterMedia> media;
     std::vector<PrinterSource> sources;
     std::string defaultMedia;  // keyword; may be absent from media
@@ -58,6 +60,7 @@ struct JobSettings {
     std::string mediaSource;                   // keyword
     std::string media;                         // keyword of a listed paper
     double customWidth = 0, customHeight = 0;  // mm, portrait; used when media is empty
+    int32_t dpiX = 0, dpiY = 0;                // 0: the printer's own resolution
     // Uncollated copies (1 1 2 2): what a printer makes of copies of a whole document when
     // the document does not collate them itself.
     bool uncollated = false;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace plat {
@@ -64,6 +65,16 @@ class TvlmCustomPrinter {
     // automatic bin).
     int32_t PaperNumber(const std::string& name) const;
     int32_t BinNumber(const std::string& name) const;
+
+    // What the user chose in the printer's settings dialog for the documents to come: the
+    // paper source of pages that leave the source to the printer (bin 7), two-sided
+    // printing of pages that ask for one side (0 keeps what the pages ask, 2 long edge,
+    // 3 short edge). The resolution chosen there is DPIX/DPIY itself.
+    int32_t ChosenBin = 7;
+    int32_t ChosenDuplex = 0;
+    bool DuplexSupported = false;
+    // The resolutions the printer offers (x, y); empty when it offers no choice.
+    std::vector<std::pair<int32_t, int32_t>> Resolutions;
 
     int32_t Bin = -1;
     std::vector<TvlmPrinterItem> Bins;  // first: "預設" 7

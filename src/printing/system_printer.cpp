@@ -87,6 +87,8 @@ void TvlmPrinter::Init() {
     InitError.clear();
     DPIX = caps_.dpiX > 0 ? caps_.dpiX : kDefaultDpi;
     DPIY = caps_.dpiY > 0 ? caps_.dpiY : kDefaultDpi;
+    Resolutions = caps_.resolutions;
+    DuplexSupported = caps_.duplex;
 
     Papers.resize(1);
     mediaNumbers_.clear();
@@ -200,12 +202,21 @@ void TvlmPrinter::SetViewParams(int32_t paper, double width, double height, int3
 void TvlmPrinter::SetPrintParams(int32_t paper, double width, double height, int32_t orientation, int32_t bin,
                                  int32_t copies, int32_t duplex) {
     SetViewParams(paper, width, height, orientation);
+    // Where the page leaves a choice to the printer, the settings dialog's choice holds.
+    if (bin == -1 || bin == 7) bin = ChosenBin;
+    if (duplex <= 1 && ChosenDuplex > 1) duplex = ChosenDuplex;
     Bin = bin;
     plat::JobSettings s;
     s.copies = std::max(1, copies);
     s.uncollated = s.copies > 1;
     // A printer that cannot print on both sides is not asked to.
     s.sides = caps_.duplex ? SidesOf(duplex) : "";
+    // Only a resolution the user chose goes with the job; otherwise the printer's own.
+    if (!Resolutions.empty() && (DPIX != (caps_.dpiX > 0 ? caps_.dpiX : kDefaultDpi) ||
+                                 DPIY != (caps_.dpiY > 0 ? caps_.dpiY : kDefaultDpi))) {
+        s.dpiX = DPIX;
+        s.dpiY = DPIY;
+    }
     for (const auto& [number, keyword] : sourceNumbers_)
         if (number == (bin == -1 ? 7 : bin)) s.mediaSource = keyword;
     Sheet sheet = SheetOf(paper, paper == 256 ? std::min(width, height) : 0,
@@ -360,7 +371,10 @@ std::unique_ptr<TvlmPrinters> BuildSystemPrinters() {
     int32_t defaultIndex = -1;
     for (const plat::PrinterDestination& d : plat::ListPrinters()) {
         if (d.isDefault && defaultIndex < 0) defaultIndex = static_cast<int32_t>(list.size());
-        list.push_back(std::make_unique<TvlmPrinter>(d.name));
+        auto printer = std::make_unique<TvlmPrinter>(d.name);
+        // Where the printer stands is what people know it by besides its name.
+        printer->Port = plat::Utf8ToAnsi(d.location);
+        list.push_back(std::move(printer));
     }
     return std::make_unique<TvlmPrinters>(std::move(list), defaultIndex);
 }

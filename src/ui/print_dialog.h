@@ -1,4 +1,80 @@
-// The print dialog and the printer properties dialog.
+// The print dialog (printer, print to file, reverse order, pages, parity, copies and
+// collation) and the printer properties dialog (paper, orientation, paper source, two-sided
+// printing and resolution of the chosen printer for the documents to come).
 #pragma once
+
+#include <QDialog>
+#include <QString>
+#include <functional>
+
+#include "printing/printing_ui.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class TvlmCustomPrinter;
+
+class TvlmPrintDialog : public QDialog {
+    Q_OBJECT
+  public:
+    explicit TvlmPrintDialog(QWidget* parent = nullptr);
+
+    // Fills the controls from the caller's copies, collate and page-number text.
+    void Preset(const TvlmPrintDialogOptions& options);
+    // Reads the dialog back after OK. A copies box that is not a whole number throws
+    // plat::ConversionError.
+    void ReadBack(TvlmPrintDialogOptions& options) const;
+    // The print-to-file name chosen on OK ("" without print to file).
+    const QString& PrintFileName() const { return printFileName_; }
+
+    void done(int result) override;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void ChoosePrinter(int index);
+    void StepCopies(int delta);
+    void UpdateCollatePicture();
+
+    QComboBox* printerCombo_;
+    QLabel* modelValue_;
+    QLabel* portValue_;
+    QCheckBox* printToFile_;
+    QCheckBox* reverse_;
+    QRadioButton* all_;
+    QRadioButton* current_;
+    QRadioButton* numbers_;
+    QLineEdit* pageNumbers_;
+    QLineEdit* copies_;
+    QLabel* collatePicture_;
+    QCheckBox* collate_;
+    QComboBox* parity_;
+    int rememberedPrinter_ = -1;
+    QString printFileName_;
+};
+
+class TvlmPrinterPropertiesDialog : public QDialog {
+    Q_OBJECT
+  public:
+    explicit TvlmPrinterPropertiesDialog(TvlmCustomPrinter& printer, QWidget* parent = nullptr);
+    // Puts the choices into the printer (after OK).
+    void Apply();
+
+  private:
+    TvlmCustomPrinter& printer_;
+    QComboBox* paper_;
+    QComboBox* orientation_;
+    QComboBox* source_;
+    QComboBox* duplex_;
+    QComboBox* resolution_;
+};
+
+// Asks for a file name to save to: (parent, title, filter in the dialog's form) -> the name,
+// empty when cancelled. Tests put their own in place of the file dialog.
+using TvlmSaveFileChooser = std::function<QString(QWidget*, const QString&, const QString&)>;
+void SetPrintFileChooser(TvlmSaveFileChooser chooser);
 
 void InstallQtPrintingUi();

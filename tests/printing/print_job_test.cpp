@@ -271,3 +271,38 @@ TEST_F(PrintJob, CancelRefusalAndPrintToFile) {
     EXPECT_THROW(PrintPreparedPages(pages), plat::Error);
     EXPECT_FALSE(printer->Printing);
 }
+
+TEST_F(PrintJob, SettingsDialogChoicesFillWhatThePagesLeaveOpen) {
+    printer->caps.resolutions = {{300, 300}, {600, 600}, {1200, 600}};
+    printer->Initialized = false;  // read the capabilities again
+    printer->Init();
+    PageSpec automatic = A4();  // source 7: the printer's choice
+    PageSpec ownTray = A4();
+    ownTray.bin = ownTray.binOtherPages = 1;
+    PageSpec duplexShort = A4();
+    duplexShort.duplex = 2;
+    TestReport report({automatic, ownTray, duplexShort});
+
+    // Untouched, the printer keeps its own resolution and sources.
+    EXPECT_TRUE(PrintPreparedPages(report.Pages()));
+    ASSERT_EQ(printer->jobs.size(), 3u);
+    EXPECT_EQ(printer->jobs[0].settings.dpiX, 0);
+    EXPECT_EQ(printer->jobs[0].settings.mediaSource, "");
+    EXPECT_EQ(printer->Resolutions.size(), 3u);
+    EXPECT_TRUE(printer->DuplexSupported);
+
+    printer->jobs.clear();
+    printer->ChosenBin = 257;  // tray 3
+    printer->ChosenDuplex = 2;
+    printer->DPIX = 1200;
+    printer->DPIY = 600;
+    EXPECT_TRUE(PrintPreparedPages(report.Pages()));
+    ASSERT_EQ(printer->jobs.size(), 3u);
+    const auto& j = printer->jobs;
+    EXPECT_EQ(j[0].settings.mediaSource, "tray-3");  // left to the printer: the choice
+    EXPECT_EQ(j[1].settings.mediaSource, "top");     // the page's own tray wins
+    EXPECT_EQ(j[0].settings.sides, "two-sided-long-edge");
+    EXPECT_EQ(j[2].settings.sides, "two-sided-short-edge");  // the page's own duplex wins
+    EXPECT_EQ(j[0].settings.dpiX, 1200);
+    EXPECT_EQ(j[0].settings.dpiY, 600);
+}
