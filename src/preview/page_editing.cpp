@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "objects/drawing_problems.h"
 #include "objects/graphic_views.h"
@@ -226,12 +227,13 @@ void TvlmPageEditing::SelectInRect(const TvlmEditRect& r, bool add) {
     double l = std::min(r.Left, r.Right), rt = std::max(r.Left, r.Right);
     double t = std::min(r.Top, r.Bottom), b = std::max(r.Top, r.Bottom);
     if (!add) selection_.clear();
+    std::unordered_set<const TvlmView*> chosen(selection_.begin(), selection_.end());
     for (TvlmView* v : Views()) {
         TvlmEditRect u = Bounds(*v);
         double vl = std::min(u.Left, u.Right), vr = std::max(u.Left, u.Right);
         double vt = std::min(u.Top, u.Bottom), vb = std::max(u.Top, u.Bottom);
         // Edges that touch count, so that a line of no height can be caught.
-        if (vl <= rt && l <= vr && vt <= b && t <= vb && !IsSelected(v)) selection_.push_back(v);
+        if (vl <= rt && l <= vr && vt <= b && t <= vb && chosen.insert(v).second) selection_.push_back(v);
     }
 }
 
@@ -463,10 +465,12 @@ void TvlmPageEditing::DeleteSelection() {
     if (step->removals.empty()) return;
     std::sort(step->removals.begin(), step->removals.end(),
               [](const Step::Removal& a, const Step::Removal& b) { return a.index > b.index; });
+    std::unordered_set<const TvlmView*> removed;
     for (Step::Removal& r : step->removals) {
         r.owned = r.view->Detach();
-        std::erase(selection_, r.view);
+        removed.insert(r.view);
     }
+    std::erase_if(selection_, [&](const TvlmView* v) { return removed.count(v) != 0; });
     Push(std::move(step));
 }
 

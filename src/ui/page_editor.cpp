@@ -55,17 +55,20 @@ TvlmPageEditor::TvlmPageEditor(const std::vector<TvlmReportPage*>& pages, bool r
         return a;
     };
     add("UndoB", "復原", {QKeySequence(Qt::CTRL | Qt::Key_Z)}, [this] {
+        canvas_->CommitTextEdit();
         Editing().Undo();
         canvas_->PageChanged();
         Refresh();
     });
     add("RedoB", "重做", {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
         [this] {
+            canvas_->CommitTextEdit();
             Editing().Redo();
             canvas_->PageChanged();
             Refresh();
         });
     add("DeleteB", "刪除物件", {}, [this] {
+        canvas_->CommitTextEdit();
         Editing().DeleteSelection();
         canvas_->PageChanged();
         Refresh();

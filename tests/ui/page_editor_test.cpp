@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -160,6 +161,35 @@ TEST_F(PageEditorWindow, KeysAndPanelChangeTheSelectionAndUndoTakesItBack) {
     EXPECT_FALSE(editor.Action("UndoB")->isEnabled());
 }
 
+TEST_F(PageEditorWindow, ClosingWithChangesAsksWhetherToKeepThem) {
+    struct Case {
+        QMessageBox::StandardButton answer;
+        bool stillOpen;
+        int result;
+    } cases[] = {{QMessageBox::Yes, false, QDialog::Accepted},
+                 {QMessageBox::No, false, QDialog::Rejected},
+                 {QMessageBox::Cancel, true, -1}};
+    for (const Case& c : cases) {
+        TvlmPageEditor editor({&page_}, false, 1);
+        editor.show();
+        editor.Editing().SelectAll();
+        editor.Editing().MoveSelection(5, 0);
+        bool asked = false;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            asked = true;
+            box->button(c.answer)->click();
+        });
+        editor.setResult(-1);
+        editor.reject();  // what Esc and the title bar's close do
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(editor.isVisible(), c.stillOpen) << c.answer;
+        EXPECT_EQ(editor.result(), c.result) << c.answer;
+        editor.Editing().Undo();
+    }
+}
+
 TEST_F(PageEditorWindow, MouseSelectsMovesAndSizesAndEscLeavesATextEditUnchanged) {
     TvlmPageEditor editor({&page_}, false, 1);
     editor.show();
@@ -200,6 +230,9 @@ TEST_F(PageEditorInViewer, EditedPageIsStoredAndSurvivesSaveAndReload) {
         auto* editor = qobject_cast<TvlmPageEditor*>(d);
         if (!editor || ran) return d->reject();
         ran = true;
+        // Shortcuts reach the active window only.
+        QApplication::setActiveWindow(editor);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
         TvlmPageEditorCanvas* canvas = editor->Canvas();
         TvlmReportPage& page = editor->Editing().Page();
         // The band is gone; its memo sits on the page where it printed.
