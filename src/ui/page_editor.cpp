@@ -216,9 +216,15 @@ std::unique_ptr<TvlmReport> RunPageEditor(TvlmPreviewPages& pages, int index, QW
     // The edited page lives in a report of its own, as pages built for a report do.
     auto temp = std::make_unique<TvlmReport>();
     auto* page = static_cast<TvlmReportPage*>(temp->AddChild(MakeEditablePage(*prepared)));
+    // Every second page of a mirrored report prints with its margins swapped; it is edited
+    // as it prints and stored as it was.
+    bool mirrored = page->MirrorMargins && index % 2 == 1;
+    if (mirrored) std::swap(page->LeftMargin, page->RightMargin);
     TvlmPageEditor editor({page}, false, pages.Count(), parent);
     editor.setWindowTitle(T("編輯頁 - 頁 %1[*]").arg(index + 1));
-    if (editor.exec() != QDialog::Accepted || !editor.Modified()) return nullptr;
+    bool keep = editor.exec() == QDialog::Accepted && editor.Modified();
+    if (mirrored) std::swap(page->LeftMargin, page->RightMargin);
+    if (!keep) return nullptr;
     return temp;
 }
 

@@ -25,19 +25,22 @@
 #include "ui/page_editor_canvas.h"
 #include "ui/page_editor_panel.h"
 #include "ui/preview_form.h"
+#include "ui/preview_widget.h"
 #include "ui_test_support.h"
 
 namespace {
 
 // Two prepared pages built from one template: a band 40 units down holding a memo 20 units
 // in, on a page with 10 mm margins.
-std::string BandReportXml() {
+std::string BandReportXml(const std::string& pageAttributes = "") {
     return "<?xml version=\"1.0\"?><preparedreport><previewpages>"
            "<page0><b1 t=\"40\"><m1 l=\"20\" x=\"Hello\"/></b1></page0>"
            "<page0><b1 t=\"40\"><m1 l=\"20\" x=\"Second\"/></b1></page0>"
            "</previewpages><sourcepages>"
            "<TvlmReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"297\" PaperSize=\"256\" "
-           "LeftMargin=\"10\" TopMargin=\"10\" RightMargin=\"10\" BottomMargin=\"10\">"
+           "LeftMargin=\"10\" TopMargin=\"10\" RightMargin=\"10\" BottomMargin=\"10\"" +
+           pageAttributes +
+           ">"
            "<TvlmMasterData Name=\"MasterData1\" Left=\"0\" Top=\"40\" Width=\"718\" Height=\"30\">"
            "<TvlmMemoView Name=\"Memo1\" Left=\"20\" Top=\"5\" Width=\"200\" Height=\"20\" "
            "Memo.Text=\"[Field]\"/></TvlmMasterData></TvlmReportPage></sourcepages>"
@@ -347,4 +350,26 @@ TEST_F(PageEditorInViewer, TemplatesOpenReadOnlyFromTheDesignerButtonsMenu) {
     const TvlmComponent* memo = Pages().SourcePages()[0]->FindObject("Memo1");
     EXPECT_EQ(memo->Left(), 20);
     EXPECT_EQ(Pages().PagesElement()->Items(0)->Name(), "page0");
+}
+
+TEST_F(PageEditorInViewer, MirroredPagesAreEditedAsTheyPrintAndKeepTheirMargins) {
+    TvlmPreviewForm* form = main_.OpenVL3File(
+        WriteFile(dir_, "mirrored.vl3", BandReportXml(" RightMargin=\"25\" MirrorMargins=\"1\"")));
+    ASSERT_NE(form, nullptr);
+    form->Preview()->Model().SetPageNo(2);
+    double shownLeft = 0;
+    ModalHand hand([&](QDialog* d) {
+        auto* editor = qobject_cast<TvlmPageEditor*>(d);
+        if (!editor) return d->reject();
+        shownLeft = editor->Editing().Page().LeftMargin;
+        editor->Editing().SelectAll();
+        editor->Editing().MoveSelection(0, 5);
+        editor->findChild<QPushButton*>("OkB")->click();
+    });
+    form->Action("DesignerB")->trigger();
+    EXPECT_EQ(shownLeft, 25);
+    TvlmReportPage* stored = form->Report().PreviewPages().GetPage(1);
+    EXPECT_EQ(stored->LeftMargin, 10);
+    EXPECT_EQ(stored->RightMargin, 25);
+    EXPECT_EQ(stored->Objects(0)->Top(), 50);
 }
