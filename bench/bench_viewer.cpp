@@ -47,30 +47,33 @@ void Paint(TvlmPreviewModel& model, TvlmPageImageCache& cache) {
         benchmark::DoNotOptimize(cache.Get(*model.Pages(), v.Index, model.Zoom(), 1.0));
 }
 
+// A preview window of 1260 x 800 pixels on the report, with its page images.
+struct Window {
+    explicit Window(Loaded& l) {
+        model.SetClientSize(1260, 800);
+        model.Init(&l.report.PreviewPages());
+    }
+    void Paint() { ::Paint(model, cache); }
+    TvlmPreviewModel model;
+    TvlmPageImageCache cache;
+};
+
 void BM_FirstPage(benchmark::State& state) {
     Loaded* l = Report(state);
     if (!l) return;
-    for (auto _ : state) {
-        TvlmPreviewModel model;
-        TvlmPageImageCache cache;
-        model.SetClientSize(1260, 800);
-        model.Init(&l->report.PreviewPages());
-        Paint(model, cache);
-    }
+    for (auto _ : state) Window(*l).Paint();
 }
 BENCHMARK(BM_FirstPage)->Unit(benchmark::kMillisecond);
 
 void BM_PageTurn(benchmark::State& state) {
     Loaded* l = Report(state);
     if (!l) return;
-    TvlmPreviewModel model;
-    TvlmPageImageCache cache;
-    model.SetClientSize(1260, 800);
-    model.Init(&l->report.PreviewPages());
+    Window w(*l);
+    TvlmPreviewModel& model = w.model;
     for (auto _ : state) {
         if (model.PageNo() >= model.PageCount()) model.First();
         model.Next();
-        Paint(model, cache);
+        w.Paint();
     }
 }
 BENCHMARK(BM_PageTurn)->Unit(benchmark::kMillisecond);
@@ -78,17 +81,16 @@ BENCHMARK(BM_PageTurn)->Unit(benchmark::kMillisecond);
 void BM_ZoomChange(benchmark::State& state) {
     Loaded* l = Report(state);
     if (!l) return;
-    TvlmPreviewModel model;
-    TvlmPageImageCache cache;
-    model.SetClientSize(1260, 800);
-    model.Init(&l->report.PreviewPages());
+    Window w(*l);
+    TvlmPreviewModel& model = w.model;
+    TvlmPageImageCache& cache = w.cache;
     model.SetPageNo(5);
     const double zooms[] = {0.75, 1.5, 1.0, 2.0};
     int i = 0;
     for (auto _ : state) {
         cache.Clear();  // a zoom not seen before
         model.SetZoom(zooms[i++ % 4]);
-        Paint(model, cache);
+        w.Paint();
     }
 }
 BENCHMARK(BM_ZoomChange)->Unit(benchmark::kMillisecond);
@@ -97,15 +99,14 @@ BENCHMARK(BM_ZoomChange)->Unit(benchmark::kMillisecond);
 void BM_ScrollFrame(benchmark::State& state) {
     Loaded* l = Report(state);
     if (!l) return;
-    TvlmPreviewModel model;
-    TvlmPageImageCache cache;
-    model.SetClientSize(1260, 800);
-    model.Init(&l->report.PreviewPages());
+    Window w(*l);
+    TvlmPreviewModel& model = w.model;
+    TvlmPageImageCache& cache = w.cache;
     int64_t end = model.PageBounds(std::min(model.PageCount() - 1, 100)).top;
     for (auto _ : state) {
         if (model.VertPosition() >= end) model.SetVertPosition(0);
         model.SetVertPosition(model.VertPosition() + 40);
-        Paint(model, cache);
+        w.Paint();
     }
     state.counters["cache_MB"] = static_cast<double>(cache.BytesUsed()) / (1 << 20);
 }

@@ -36,6 +36,7 @@ CASES=(
   "many_lines|render|50,000 text lines"
   "many_objects|info|16,000 source objects with aliases"
   "many_objects|render|16,000 source objects with aliases"
+  "aligned_views|render|30,000 left-aligned views in one band"
   "flowto_objects|save|16,000 memos flowing into each other"
   "many_pages|info|20,000 pages"
   "many_anchors|info|100,000 anchors"

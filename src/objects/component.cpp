@@ -301,6 +301,10 @@ void TvlmComponent::ArrangeByAlign(double parentWidth, double parentHeight) {
     }
     // Children were taken last first, so a stable sort puts the later of equal keys first.
     std::stable_sort(order.begin(), order.end(), [](const Item& a, const Item& b) { return a.key < b.key; });
+    // A neighbour is looked for among this many children on either side: every band a
+    // report lays out has far fewer, and a file with a hundred thousand aligned views in
+    // one band still opens in linear time.
+    constexpr size_t kNeighbourReach = 4096;
     auto overlaps = [](TvlmComponent* a, TvlmComponent* b) {
         double at = a->AbsTop(), bt = b->AbsTop();
         return !(at >= bt + b->height_ || bt >= at + a->height_);
@@ -321,7 +325,8 @@ void TvlmComponent::ArrangeByAlign(double parentWidth, double parentHeight) {
             case baWidth: {
                 if (align == baLeft || align == baWidth) {
                     TvlmComponent* leftN = nullptr;
-                    for (size_t j = i; j-- > 0;) {
+                    const size_t first = i > kNeighbourReach ? i - kNeighbourReach : 0;
+                    for (size_t j = i; j-- > first;) {
                         TvlmComponent* o = order[j].c;
                         if (overlaps(o, c) && o->AbsLeft() < c->AbsLeft()) {
                             leftN = o;
@@ -332,7 +337,8 @@ void TvlmComponent::ArrangeByAlign(double parentWidth, double parentHeight) {
                 }
                 if (align == baRight || align == baWidth) {
                     TvlmComponent* rightN = nullptr;
-                    for (size_t j = i + 1; j < order.size(); ++j) {
+                    const size_t end = std::min(order.size(), i + 1 + kNeighbourReach);
+                    for (size_t j = i + 1; j < end; ++j) {
                         TvlmComponent* o = order[j].c;
                         if (overlaps(o, c) && o->AbsLeft() + o->width_ > c->AbsLeft() + c->width_) {
                             rightN = o;

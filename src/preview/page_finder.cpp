@@ -4,12 +4,32 @@
 #include "preview/page_text_filter.h"
 #include "storage/preview_pages.h"
 
+TvlmPageFinder::TvlmPageFinder(TvlmPreviewPages& pages) : pages_(pages) {}
+
+TvlmPageFinder::~TvlmPageFinder() = default;
+
+void TvlmPageFinder::Reset() {
+    recordingPage_ = -1;
+    filter_.reset();
+}
+
+TvlmPageTextFilter& TvlmPageFinder::Filter(const std::u32string& needle) {
+    if (!filter_ || filterNeedle_ != needle || filterCaseSensitive_ != CaseSensitive ||
+        filterPageCount_ != pages_.Count()) {
+        filter_ = std::make_unique<TvlmPageTextFilter>(needle, CaseSensitive, pages_.Count());
+        filter_->PrepareStoredTextTest(pages_);
+        filterNeedle_ = needle;
+        filterCaseSensitive_ = CaseSensitive;
+        filterPageCount_ = pages_.Count();
+    }
+    return *filter_;
+}
+
 bool TvlmPageFinder::FindNext() {
     Found = false;
     if (FindText.empty()) return false;
     std::u32string needle = CaseSensitive ? FindText : plat::UnicodeUpperCase(FindText);
-    TvlmPageTextFilter filter(needle, CaseSensitive, pages_.Count());
-    filter.PrepareStoredTextTest(pages_);
+    TvlmPageTextFilter& filter = Filter(needle);
     for (; FindPage < pages_.Count(); ++FindPage) {
         if (recordingPage_ != FindPage || !recording_) {
             // Drawing a page into a recording is what makes find slow; most pages of a

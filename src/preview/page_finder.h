@@ -8,11 +8,13 @@
 #include "platform/graphics_types.h"
 #include "platform/recording_canvas.h"
 
+class TvlmPageTextFilter;
 class TvlmPreviewPages;
 
 class TvlmPageFinder {
   public:
-    explicit TvlmPageFinder(TvlmPreviewPages& pages) : pages_(pages) {}
+    explicit TvlmPageFinder(TvlmPreviewPages& pages);
+    ~TvlmPageFinder();
 
     std::u32string FindText;
     bool CaseSensitive = false;
@@ -23,11 +25,19 @@ class TvlmPageFinder {
 
     // Searches from FindPage on; true when a run was found (FindPage is then its page).
     bool FindNext();
-    // Forgets the kept recording (after the pages changed).
-    void Reset() { recordingPage_ = -1; }
+    // Forgets the kept recording and text test (after the pages changed).
+    void Reset();
 
   private:
+    // The text test of the current search, prepared once and kept while the needle, the
+    // case rule and the pages stay the same (F3 through a long report asks again and again).
+    TvlmPageTextFilter& Filter(const std::u32string& needle);
+
     TvlmPreviewPages& pages_;
+    std::unique_ptr<TvlmPageTextFilter> filter_;
+    std::u32string filterNeedle_;
+    bool filterCaseSensitive_ = false;
+    int filterPageCount_ = -1;
     std::unique_ptr<plat::RecordingCanvas> recording_;
     int recordingPage_ = -1;
 };

@@ -138,6 +138,10 @@ def corpus(scale):
         memo('Name="Memo%d" FlowTo="Memo%d" Memo.Text="f"' % (i, i + 1)).replace('Name="M" ', '')
         for i in range(n)) + '</TvlmReportPage>'
     files['flowto_objects'] = report('<page0/>', flow)
+    files['aligned_views'] = report(full_page(
+        '<TvlmMasterData Name="Band1" Left="0" Top="0" Width="700" Height="1000">' + ''.join(
+            memo('Name="Memo%d" Left="%d" Top="%d" Width="20" Height="1" Align="baLeft" Memo.Text="a"' %
+                 (i, i % 500, i)).replace('Name="M" ', '') for i in range(int(30000 * s))) + '</TvlmMasterData>'))
     files['many_pages'] = report('<page0/>' * int(20000 * s), PAGE + memo('Name="Memo1"') + '</TvlmReportPage>',
                                  '<m1 name="Page0.Memo1"/>')
     files['many_anchors'] = report(full_page(memo('Memo.Text="a"')),
