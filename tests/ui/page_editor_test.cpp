@@ -6,6 +6,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -96,6 +98,10 @@ class PageEditorInViewer : public ::testing::Test {
         form_ = main_.OpenVL3File(path_);
         ASSERT_NE(form_, nullptr);
         QApplication::processEvents();
+    }
+    void TearDown() override {
+        // The windows go before the reports they show.
+        for (QMdiSubWindow* w : main_.MdiArea()->subWindowList()) delete w;
     }
     TvlmPreviewPages& Pages() { return form_->Report().PreviewPages(); }
 
