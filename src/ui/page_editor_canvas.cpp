@@ -149,6 +149,20 @@ void TvlmPageEditorCanvas::paintEvent(QPaintEvent* event) {
     p.drawRect(sheet.adjusted(-1, -1, 0, 0));
     TvlmEditorMapping m = Mapping();
     bool editable = !editing_->ReadOnly();
+    if (!editable) {
+        // Templates are built of bands, which print nothing: their outlines and names show
+        // how the page is laid out.
+        p.setBrush(Qt::NoBrush);
+        for (TvlmComponent* c : editing_->Page().AllObjects()) {
+            if (!c->IsBand()) continue;
+            double l = c->AbsLeft(), t = c->AbsTop();
+            QRect r = DeviceRect({l, t, l + c->Width(), t + c->Height()}, m);
+            p.setPen(QPen(QColor(0xA0, 0xA0, 0xA0), 0, Qt::DashLine));
+            p.drawRect(r.adjusted(0, 0, -1, -1));
+            p.setPen(QColor(0x90, 0x90, 0x90));
+            p.drawText(r.adjusted(2, 1, -2, -1), Qt::AlignRight | Qt::AlignTop, FromAnsi(c->Name()));
+        }
+    }
     for (TvlmView* v : editing_->Selection()) {
         QRect r = DeviceRect(TvlmPageEditing::Bounds(*v), m);
         p.setBrush(Qt::NoBrush);
