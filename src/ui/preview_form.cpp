@@ -13,6 +13,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -20,6 +21,7 @@
 #include <exception>
 
 #include "export/export_filter.h"
+#include "objects/page.h"
 #include "platform/errors.h"
 #include "platform/settings_store.h"
 #include "preview/page_settings.h"
@@ -29,6 +31,7 @@
 #include "storage/preview_pages.h"
 #include "storage/report.h"
 #include "ui/localization.h"
+#include "ui/page_editor.h"
 #include "ui/page_settings_dialog.h"
 #include "ui/preview_widget.h"
 #include "ui/preview_workspace.h"
@@ -169,8 +172,12 @@ void TvlmPreviewForm::BuildToolBar() {
     sep("Sep7");
     AddButton("NewPageB", 19, "pbEdit", [this] { AddPage(); });
     AddButton("DelPageB", 20, "pbEdit", [this] { DeletePage(); });
-    QAction* designer = AddButton("DesignerB", 21, "pbEdit", {});
-    designer->setProperty("noDesigner", true);
+    QAction* designer = AddButton("DesignerB", 21, "pbEdit", [this] { EditPage(); });
+    designerMenu_ = new QMenu(this);
+    designerMenu_->setObjectName("DesignerMenu");
+    designerMenu_->addAction("Show template", this, &TvlmPreviewForm::ShowTemplate)
+        ->setObjectName("ShowTemplateItem");
+    if (QWidget* button = toolBar_->widgetForAction(designer)) button->installEventFilter(this);
     sep("Sep6");
     AddButton("FirstB", 8, "pbNavigator", [this] { preview_->Model().First(); });
     AddButton("PriorB", 9, "pbNavigator", [this] { preview_->Model().Prior(); });
@@ -232,10 +239,7 @@ void TvlmPreviewForm::SetUpFromOptions() {
     Action("OutlineB")->setChecked(o.OutlineVisible);
     Action("NewPageB")->setEnabled(o.AllowEdit);
     Action("DelPageB")->setEnabled(o.AllowEdit);
-    // Editing a page needs a report designer, which this viewer does not have.
-    QAction* designer = Action("DesignerB");
-    designer->setEnabled(false);
-    designer->setToolTip(Local("DesignerB", "Hint") + QString::fromUtf8(" (需要報表設計工具，本程式未提供)"));
+    Action("DesignerB")->setEnabled(o.AllowEdit);
     toolBar_->setToolButtonStyle(o.ShowCaptions ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
     if (!report_.ReportOptions.Name.empty()) setWindowTitle(FromAnsi(report_.ReportOptions.Name));
     preview_->Init(&report_.PreviewPages());
@@ -477,6 +481,50 @@ void TvlmPreviewForm::DeletePage() {
     preview_->PagesChanged();
     if (pageNo >= model.PageCount()) pageNo -= 1;
     model.SetPageNo(pageNo);
+}
+
+void TvlmPreviewForm::EditPage() {
+    TvlmPreviewModel& model = preview_->Model();
+    if (model.PageCount() == 0 || !Action("DesignerB")->isEnabled()) return;
+    int pageNo = model.PageNo();
+    TvlmPreviewPages& pages = report_.PreviewPages();
+    std::unique_ptr<TvlmReport> edited;
+    try {
+        edited = RunPageEditor(pages, pageNo - 1, this);
+    } catch (const std::exception& e) {
+        ShowError(FromAnsi(e.what()));
+        return;
+    }
+    if (!edited) return;
+    RunLocked({}, [&] {
+        struct Rebuild {
+            TvlmPreview* p;
+            ~Rebuild() { p->PagesChanged(); }
+        } rebuild{preview_};
+        pages.ModifyPage(pageNo - 1, static_cast<TvlmReportPage&>(*edited->Objects(0)));
+    });
+    model.SetPageNo(pageNo);
+}
+
+void TvlmPreviewForm::ShowTemplate() {
+    try {
+        if (!ShowTemplatePages(report_.PreviewPages(), this))
+            QMessageBox::information(this, windowTitle(), QString::fromUtf8("這份報表沒有保存範本。"));
+    } catch (const std::exception& e) {
+        ShowError(FromAnsi(e.what()));
+    }
+}
+
+bool TvlmPreviewForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+        auto* button = qobject_cast<QWidget*>(watched);
+        if (button && Action("DesignerB")->isEnabled()) {
+            designerMenu_->popup(button->mapToGlobal(static_cast<QMouseEvent*>(event)->position().toPoint()));
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TvlmPreviewForm::keyPressEvent(QKeyEvent* event) {

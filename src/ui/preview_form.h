@@ -49,6 +49,12 @@ class TvlmPreviewForm : public QMainWindow {
     void PageSettings();
     void AddPage();
     void DeletePage();
+    // The page editor on the current page; a kept change replaces the page.
+    void EditPage();
+    // The report's templates in a read-only editor.
+    void ShowTemplate();
+    // The pop-up of DesignerB (right mouse button released over it).
+    QMenu* DesignerMenu() const { return designerMenu_; }
     void CloseWindow();
 
     // Replaces the print job (tests); it gets the report and the current page number.
@@ -61,6 +67,7 @@ class TvlmPreviewForm : public QMainWindow {
   protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void BuildToolBar();
@@ -78,6 +85,7 @@ class TvlmPreviewForm : public QMainWindow {
     QComboBox* zoomBox_ = nullptr;
     QLineEdit* pageBox_ = nullptr;
     QMenu* exportMenu_ = nullptr;
+    QMenu* designerMenu_ = nullptr;
     QLabel* pageLabel_ = nullptr;
     QLabel* hintLabel_ = nullptr;
     QToolBar* toolBar_ = nullptr;

@@ -278,7 +278,7 @@ TEST_F(Viewer, ButtonsFollowThePreviewOptions) {
     TvlmPreviewForm* f = Open(links_);
     EXPECT_FALSE(f->Action("OpenB")->isVisible());
     EXPECT_TRUE(f->Action("PrintB")->isVisible());
-    EXPECT_FALSE(f->Action("DesignerB")->isEnabled());
+    EXPECT_TRUE(f->Action("DesignerB")->isEnabled());
     EXPECT_TRUE(f->Action("HandToolB")->isChecked());
 
     TvlmReport report;
@@ -291,4 +291,5 @@ TEST_F(Viewer, ButtonsFollowThePreviewOptions) {
         EXPECT_FALSE(bare.Action(name)->isVisible()) << name;
     EXPECT_TRUE(bare.Action("FirstB")->isVisible());
     EXPECT_FALSE(bare.Action("NewPageB")->isEnabled());
+    EXPECT_FALSE(bare.Action("DesignerB")->isEnabled());
 }
