@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <exception>
 
 #include "export/export_filter.h"
@@ -66,9 +67,12 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 }
 
 TMainForm::~TMainForm() {
-    // The preview windows point at the reports: they go first.
+    // The preview windows point at the reports: they go first. Closed windows leave the
+    // list at once but are deleted only later, so the list is taken before closing.
+    QList<QPointer<QMdiSubWindow>> windows;
+    for (QMdiSubWindow* w : mdi_->subWindowList()) windows << w;
     mdi_->closeAllSubWindows();
-    for (QMdiSubWindow* w : mdi_->subWindowList()) delete w;
+    for (const QPointer<QMdiSubWindow>& w : windows) delete w.data();
 }
 
 void TMainForm::BuildMenus() {
