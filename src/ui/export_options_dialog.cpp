@@ -14,60 +14,6 @@
 #include "ui/localization.h"
 #include "ui/page_range_group.h"
 
-namespace {
-
-QString ToolkitSaveDialog(QWidget* parent, const TvlmSaveRequest& request) {
-    QFileDialog dialog(parent, request.caption);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(QtNameFilter(request.filter));
-    if (request.defaultExt.size() > 1) dialog.setDefaultSuffix(request.defaultExt.mid(1));
-    if (!request.confirmOverwrite) dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    if (!request.initialPath.isEmpty()) {
-        QFileInfo initial(request.initialPath);
-        dialog.setDirectory(initial.absolutePath());
-        dialog.selectFile(initial.fileName());
-    }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    return dialog.selectedFiles().first();
-}
-
-TvlmExportFileChooser& Chooser() {
-    static TvlmExportFileChooser chooser = ToolkitSaveDialog;
-    return chooser;
-}
-
-}  // namespace
-
-void SetExportFileChooser(TvlmExportFileChooser chooser) {
-    Chooser() = chooser ? std::move(chooser) : TvlmExportFileChooser(ToolkitSaveDialog);
-}
-
-QString ChooseExportFile(QWidget* parent, const TvlmSaveRequest& request) {
-    QString name = Chooser()(parent, request);
-    if (name.isEmpty()) return {};
-    if (QFileInfo(name).suffix().isEmpty() && request.defaultExt.size() > 1) {
-        if (name.endsWith('.')) name.chop(1);
-        name += request.defaultExt.startsWith('.') ? request.defaultExt : "." + request.defaultExt;
-    }
-    return name;
-}
-
-QString QtNameFilter(const std::string& resourceFilter) {
-    const QStringList parts = FromAnsi(resourceFilter).split('|');
-    QStringList filters;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QString patterns = parts[i + 1];
-        patterns.replace(';', ' ');
-        QString name = parts[i].trimmed();
-        // The toolkit reads the patterns from the last parentheses of the name, so a name
-        // that shows them already stays as it is.
-        if (!name.endsWith("(" + patterns + ")")) name += " (" + patterns + ")";
-        filters << name;
-    }
-    return filters.join(";;");
-}
-
 TvlmExportOptionsDialog::TvlmExportOptionsDialog(std::string_view windowClass, TvlmCustomExportFilter& filter,
                                                  std::string& fileName, QWidget* parent)
     : QDialog(parent), windowClass_(windowClass), filter_(filter), fileName_(fileName) {
@@ -96,7 +42,7 @@ TvlmExportOptionsDialog::TvlmExportOptionsDialog(std::string_view windowClass, T
     setMinimumWidth(340);
 
     request_.caption = windowTitle();
-    request_.filter = ToAnsi(LocalText(windowClass, "SaveDialog1.Filter"));
+    request_.filter = LocalText(windowClass, "SaveDialog1.Filter");
     request_.defaultExt = LocalText(windowClass, "SaveDialog1.DefaultExt");
     // The name of the last run is proposed again; the options themselves show as the
     // filter holds them.
@@ -150,7 +96,7 @@ void TvlmExportOptionsDialog::AddRow(QWidget* label, QWidget* field) {
 }
 
 void TvlmExportOptionsDialog::SetSaveFilter(const std::string& filter, const QString& defaultExt) {
-    request_.filter = filter;
+    request_.filter = FromAnsi(filter);
     request_.defaultExt = defaultExt;
 }
 
@@ -160,7 +106,7 @@ int TvlmExportOptionsDialog::Run() {
     QScreen* s = parentWidget() ? parentWidget()->screen() : screen();
     if (s) move(s->availableGeometry().center() - rect().center());
     if (exec() != QDialog::Accepted) return 2;
-    const QString name = ChooseExportFile(parentWidget(), request_);
+    const QString name = ChooseFile(parentWidget(), request_);
     if (name.isEmpty()) return 2;
     Apply();
     fileName_ = ToPath(name);

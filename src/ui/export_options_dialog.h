@@ -5,10 +5,12 @@
 
 #include <QDialog>
 #include <QString>
+
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+#include "ui/file_dialogs.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -17,26 +19,6 @@ class QPushButton;
 class QVBoxLayout;
 class TvlmCustomExportFilter;
 class TvlmPageRangeGroup;
-
-// What the save dialog is asked: its caption, the file filter in the resource form
-// ("HTML 檔 (*.html)|*.html"), the extension a name without one gets, and the name it
-// proposes.
-struct TvlmSaveRequest {
-    QString caption;
-    std::string filter;
-    QString defaultExt;
-    QString initialPath;
-    // The image exports write numbered files beside the chosen name, never the name itself.
-    bool confirmOverwrite = true;
-};
-// Returns the chosen file name, or empty when the user cancelled.
-using TvlmExportFileChooser = std::function<QString(QWidget* parent, const TvlmSaveRequest& request)>;
-// Replaces the save dialog (tests answer it); null brings the toolkit's dialog back.
-void SetExportFileChooser(TvlmExportFileChooser chooser);
-// Asks the installed chooser; a name without an extension gets the default one.
-QString ChooseExportFile(QWidget* parent, const TvlmSaveRequest& request);
-// "Name (*.a)|*.a|Other (*.b;*.c)|*.b;*.c" as the toolkit's filter list.
-QString QtNameFilter(const std::string& resourceFilter);
 
 class TvlmExportOptionsDialog : public QDialog {
     Q_OBJECT
@@ -84,5 +66,5 @@ class TvlmExportOptionsDialog : public QDialog {
     QPushButton* ok_;
     QPushButton* cancel_;
     std::vector<std::pair<QCheckBox*, bool*>> checks_;
-    TvlmSaveRequest request_;
+    TvlmFileRequest request_;
 };

@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -28,6 +27,7 @@
 #include "platform/numbers.h"
 #include "platform/ui_services.h"
 #include "printing/printer.h"
+#include "ui/file_dialogs.h"
 #include "ui/localization.h"
 #include "ui/qt_services.h"
 #include "ui/toolbar_icons.h"
@@ -36,20 +36,6 @@ namespace {
 
 QString Text(const char* componentProperty) {
     return LocalText("TvlmPrintDialog", componentProperty);
-}
-
-QString DefaultChooser(QWidget* parent, const QString& title, const QString& filter) {
-    return QFileDialog::getSaveFileName(parent, title, {}, filter);
-}
-
-TvlmSaveFileChooser& FileChooser() {
-    static TvlmSaveFileChooser chooser = DefaultChooser;
-    return chooser;
-}
-
-// "Printer files (*.prn)|*.prn" -> "Printer files (*.prn)"
-QString DialogFilter(const QString& filter) {
-    return filter.section('|', 0, 0);
 }
 
 void CenterOnScreen(QWidget& w) {
@@ -337,8 +323,11 @@ void TvlmPrintDialog::done(int result) {
         // A confirmed dialog starts from no file; printing to a file needs its name.
         printFileName_.clear();
         if (printToFile_->isChecked()) {
-            QString name = FileChooser()(this, ResText("prPrintToFileTitle"),
-                                         DialogFilter(ResText("prPrintToFileFilter")));
+            TvlmFileRequest request;
+            request.caption = ResText("prPrintToFileTitle");
+            request.filter = ResText("prPrintToFileFilter");
+            request.defaultExt = QStringLiteral(".prn");
+            QString name = ChooseFile(this, request);
             if (name.isEmpty()) {
                 result = QDialog::Rejected;
             } else {
@@ -460,10 +449,6 @@ void TvlmPrinterPropertiesDialog::Apply() {
         p.DPIX = dpi.x();
         p.DPIY = dpi.y();
     }
-}
-
-void SetPrintFileChooser(TvlmSaveFileChooser chooser) {
-    FileChooser() = chooser ? std::move(chooser) : TvlmSaveFileChooser(DefaultChooser);
 }
 
 void InstallQtPrintingUi() {

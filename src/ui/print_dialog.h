@@ -5,7 +5,6 @@
 
 #include <QDialog>
 #include <QString>
-#include <functional>
 
 #include "printing/printing_ui.h"
 
@@ -71,10 +70,5 @@ class TvlmPrinterPropertiesDialog : public QDialog {
     QComboBox* duplex_;
     QComboBox* resolution_;
 };
-
-// Asks for a file name to save to: (parent, title, filter in the dialog's form) -> the name,
-// empty when cancelled. Tests put their own in place of the file dialog.
-using TvlmSaveFileChooser = std::function<QString(QWidget*, const QString&, const QString&)>;
-void SetPrintFileChooser(TvlmSaveFileChooser chooser);
 
 void InstallQtPrintingUi();

@@ -15,10 +15,10 @@
 
 #include "export/txt_export.h"
 #include "printing/printer.h"
+#include "ui/file_dialogs.h"
 #include "ui/localization.h"
 #include "ui/qt_services.h"
 #include "ui/toolbar_icons.h"
-#include "ui/txt_file_dialog.h"
 
 namespace {
 
@@ -28,13 +28,13 @@ QString Text(const char* componentProperty, const char* fallbackUtf8 = "") {
     return LocalText(kCls, componentProperty, QString::fromUtf8(fallbackUtf8));
 }
 
-TvlmTxtFileRequest TemplateRequest(bool save, const QString& caption) {
+TvlmFileRequest TemplateRequest(bool save, const QString& caption) {
     const char* dialog = save ? "SaveDialog1" : "OpenDialog1";
-    TvlmTxtFileRequest r;
-    r.Save = save;
-    r.Caption = caption;
-    r.Filter = Text((std::string(dialog) + ".Filter").c_str(), "印表機初始化樣版 (*.vpi)|*.vpi");
-    r.DefaultExt = Text((std::string(dialog) + ".DefaultExt").c_str(), ".vpi");
+    TvlmFileRequest r;
+    r.save = save;
+    r.caption = caption;
+    r.filter = Text((std::string(dialog) + ".Filter").c_str(), "印表機初始化樣版 (*.vpi)|*.vpi");
+    r.defaultExt = Text((std::string(dialog) + ".DefaultExt").c_str(), ".vpi");
     return r;
 }
 
@@ -168,7 +168,7 @@ void TvlmPrnInit::FillCommands() {
 }
 
 void TvlmPrnInit::LoadTemplate() {
-    const QString name = ChooseTxtFile(this, TemplateRequest(false, load_->text()));
+    const QString name = ChooseFile(this, TemplateRequest(false, load_->text()));
     if (name.isEmpty()) return;
     // A template that cannot be read changes nothing.
     TvlmPrinterTypes types = types_;
@@ -185,7 +185,7 @@ void TvlmPrnInit::LoadTemplate() {
 }
 
 void TvlmPrnInit::SaveTemplate() {
-    const QString name = ChooseTxtFile(this, TemplateRequest(true, save_->text()));
+    const QString name = ChooseFile(this, TemplateRequest(true, save_->text()));
     if (name.isEmpty()) return;
     try {
         types_.SaveTemplate(ToPath(name), selected_);

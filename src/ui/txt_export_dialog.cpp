@@ -26,9 +26,9 @@
 #include "printing/page_range.h"
 #include "storage/preview_pages.h"
 #include "storage/report.h"
+#include "ui/file_dialogs.h"
 #include "ui/localization.h"
 #include "ui/qt_services.h"
-#include "ui/txt_file_dialog.h"
 #include "ui/txt_preview_text.h"
 
 namespace {
@@ -438,12 +438,12 @@ void TvlmTXTExportDialog::accept() {
         range_->selectAll();
         return;
     }
-    TvlmTxtFileRequest request;
-    request.Save = true;
-    request.Caption = FromAnsi(filter_.Description());
-    request.Filter = Text("SaveDialog1.Filter", "文字檔 (點陣式印表機)(*.prn)|*.prn");
-    request.DefaultExt = Text("SaveDialog1.DefaultExt", ".prn");
-    const QString name = ChooseTxtFile(this, request);
+    TvlmFileRequest request;
+    request.save = true;
+    request.caption = FromAnsi(filter_.Description());
+    request.filter = Text("SaveDialog1.Filter", "文字檔 (點陣式印表機)(*.prn)|*.prn");
+    request.defaultExt = Text("SaveDialog1.DefaultExt", ".prn");
+    const QString name = ChooseFile(this, request);
     if (name.isEmpty()) {
         reject();
         return;

@@ -130,18 +130,18 @@ std::vector<DialogCase> Dialogs() {
 class SaveAnswer {
   public:
     explicit SaveAnswer(QString answer) : answer_(std::move(answer)) {
-        SetExportFileChooser([this](QWidget*, const TvlmSaveRequest& r) {
+        SetFileChooser([this](QWidget*, const TvlmFileRequest& r) {
             ++asked;
             request = r;
             return answer_;
         });
     }
-    ~SaveAnswer() { SetExportFileChooser(nullptr); }
+    ~SaveAnswer() { SetFileChooser(nullptr); }
     SaveAnswer(const SaveAnswer&) = delete;
     SaveAnswer& operator=(const SaveAnswer&) = delete;
 
     int asked = 0;
-    TvlmSaveRequest request;
+    TvlmFileRequest request;
 
   private:
     QString answer_;
@@ -192,7 +192,7 @@ TEST(ExportDialogs, OkCopiesEveryControlAndTheChosenFile) {
         EXPECT_EQ(filter->PageRange, "2-3");
         EXPECT_FALSE(filter->CurrentPageOnly);
         EXPECT_EQ(c.fileName(*filter), std::string("/tmp/out folder/result") + c.defaultExt);
-        EXPECT_EQ(save.request.filter, ToAnsi(QString::fromUtf8(c.qtFilter)) + "|*" + c.defaultExt);
+        EXPECT_EQ(save.request.filter, QString::fromUtf8(c.qtFilter) + "|*" + c.defaultExt);
         EXPECT_EQ(QtNameFilter(save.request.filter), QString::fromUtf8(c.qtFilter));
         EXPECT_EQ(save.request.defaultExt, c.defaultExt);
     }
@@ -361,7 +361,7 @@ TEST(ExportDialogs, SaveFilterAndDefaultExtension) {
         {"", ""},
     };
     for (const Case& c : filters)
-        EXPECT_EQ(QtNameFilter(ToAnsi(QString::fromUtf8(c.resource))), QString::fromUtf8(c.qt)) << c.resource;
+        EXPECT_EQ(QtNameFilter(QString::fromUtf8(c.resource)), QString::fromUtf8(c.qt)) << c.resource;
 
     struct Name {
         const char* chosen;
@@ -373,9 +373,9 @@ TEST(ExportDialogs, SaveFilterAndDefaultExtension) {
     };
     for (const Name& n : names) {
         SaveAnswer save(n.chosen);
-        TvlmSaveRequest request;
+        TvlmFileRequest request;
         request.defaultExt = ".pdf";
-        EXPECT_EQ(ChooseExportFile(nullptr, request), n.result) << n.chosen;
+        EXPECT_EQ(ChooseFile(nullptr, request), n.result) << n.chosen;
     }
 }
 

@@ -16,6 +16,7 @@
 #include "platform/errors.h"
 #include "printing/printer.h"
 #include "printing/printing_ui.h"
+#include "ui/file_dialogs.h"
 #include "ui/print_dialog.h"
 #include "ui_test_support.h"
 
@@ -39,7 +40,7 @@ class PrintDialogTest : public ::testing::Test {
     }
     void TearDown() override {
         SetPrinters(nullptr);
-        SetPrintFileChooser(nullptr);
+        SetFileChooser(nullptr);
     }
 
     template <class T>
@@ -151,9 +152,9 @@ TEST_F(PrintDialogTest, PrinterChoiceIsImmediateAndCancelPutsTheOldOneBack) {
 TEST_F(PrintDialogTest, PrintToFileAsksForANameWithThePrinterExtension) {
     QString askedTitle, askedFilter;
     QString answer = "/tmp/some dir/report.pdf";
-    SetPrintFileChooser([&](QWidget*, const QString& title, const QString& filter) {
-        askedTitle = title;
-        askedFilter = filter;
+    SetFileChooser([&](QWidget*, const TvlmFileRequest& request) {
+        askedTitle = request.caption;
+        askedFilter = QtNameFilter(request.filter);
         return answer;
     });
     {

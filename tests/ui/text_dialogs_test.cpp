@@ -30,10 +30,10 @@
 #include "printing/printer.h"
 #include "storage/preview_pages.h"
 #include "storage/report.h"
+#include "ui/file_dialogs.h"
 #include "ui/printer_init_dialog.h"
 #include "ui/qt_services.h"
 #include "ui/txt_export_dialog.h"
-#include "ui/txt_file_dialog.h"
 #include "ui/txt_preview_text.h"
 #include "ui_test_support.h"
 
@@ -53,7 +53,7 @@ std::string TwoPageReport() {
 // Answers the file dialogs: the name to give back (empty: cancel) and what was asked.
 struct FileAnswer {
     QString name;
-    std::vector<TvlmTxtFileRequest> asked;
+    std::vector<TvlmFileRequest> asked;
 };
 
 // The settings of a filter that a dialog may change.
@@ -78,13 +78,13 @@ class TextDialogs : public ::testing::Test {
         plat::MemoryStream s(TwoPageReport());
         report_.PreviewPages().LoadFromStream(s, false);
         filter_.SourceReport = &report_;
-        SetTxtFileChooser([this](QWidget*, const TvlmTxtFileRequest& r) {
+        SetFileChooser([this](QWidget*, const TvlmFileRequest& r) {
             answer_.asked.push_back(r);
             return answer_.name;
         });
     }
     void TearDown() override {
-        SetTxtFileChooser({});
+        SetFileChooser({});
         // Saved settings would change every later text export of this process.
         plat::SettingsStore store;
         store.DeleteValue(TvlmTXTExport::kSettingsKey, "Borders");
@@ -127,8 +127,8 @@ TEST_F(TextDialogs, OkHandsEveryControlToTheFilter) {
 
     EXPECT_EQ(d.result(), QDialog::Accepted);
     ASSERT_EQ(answer_.asked.size(), 1u);
-    EXPECT_TRUE(answer_.asked[0].Save);
-    EXPECT_EQ(QtNameFilter(answer_.asked[0].Filter), QString::fromUtf8("文字檔 (點陣式印表機)(*.prn)"));
+    EXPECT_TRUE(answer_.asked[0].save);
+    EXPECT_EQ(QtNameFilter(answer_.asked[0].filter), QString::fromUtf8("文字檔 (點陣式印表機)(*.prn)"));
     // The name typed without an extension gets the filter's.
     EXPECT_EQ(filter_.Filename, dir_.filePath("out.prn").toStdString());
     EXPECT_EQ(filter_.PageRange, "2");
@@ -554,8 +554,8 @@ TEST_F(PrinterInit, TemplateSavedAndLoadedBack) {
         Child<QPushButton>(d, "Button2")->click();
     }
     ASSERT_EQ(answer_.asked.size(), 1u);
-    EXPECT_TRUE(answer_.asked[0].Save);
-    EXPECT_EQ(QtNameFilter(answer_.asked[0].Filter), QString::fromUtf8("印表機初始化樣版 (*.vpi)"));
+    EXPECT_TRUE(answer_.asked[0].save);
+    EXPECT_EQ(QtNameFilter(answer_.asked[0].filter), QString::fromUtf8("印表機初始化樣版 (*.vpi)"));
     const QString saved = dir_.filePath("hp.vpi");
     QFile file(saved);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -566,7 +566,7 @@ TEST_F(PrinterInit, TemplateSavedAndLoadedBack) {
     answer_.name = saved;
     TvlmPrnInit d(other);
     Child<QPushButton>(d, "Button1")->click();
-    EXPECT_FALSE(answer_.asked.back().Save);
+    EXPECT_FALSE(answer_.asked.back().save);
     EXPECT_EQ(Child<QComboBox>(d, "ComboBox1")->currentIndex(), 2);
     auto* list = Child<QListWidget>(d, "CheckListBox1");
     ASSERT_EQ(list->count(), 6);
