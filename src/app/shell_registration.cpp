@@ -101,29 +101,6 @@ void RunQuietly(const std::string& program, const std::string& argument) {
     posix_spawn_file_actions_destroy(&actions);
 }
 
-std::string XmlEscape(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
 std::string DesktopEntry(const std::string& name, const std::string& program, bool launcher) {
     std::string text = "[Desktop Entry]\nType=Application\nVersion=1.0\n";
     text += "Name=" + name + "\n";
@@ -211,7 +188,7 @@ Result Register(const std::string& program, const Folders& folders, const std::s
         "\">\n"
         "    <comment>Velmar3 報表檔</comment>\n"
         "    <icon name=\"" +
-        XmlEscape(kIconName) +
+        std::string(kIconName) +
         "\"/>\n"
         "    <glob pattern=\"*.vl3\"/>\n"
         "    <glob pattern=\"*.VL3\" case-sensitive=\"true\"/>\n"
