@@ -269,14 +269,11 @@ void TvlmHTMLExport::EndPage(TvlmReportPage& page, int index) {
     matrix_->Clear();
 }
 
-void TvlmHTMLExport::EndExport() {
-    if (!matrix_) return;
-    struct Release {
-        std::unique_ptr<TvlmIEMatrix>& m;
-        ~Release() { m.reset(); }
-    } release{matrix_};
-    if (RunFailed()) return;
-    RequirePages("HTML");
+std::string TvlmHTMLExport::FormatName() const {
+    return "HTML";
+}
+
+void TvlmHTMLExport::WriteOutput() {
     if (!Multipage) {
         if (ShowProgress) ExportProgress().Start(pagesStarted_ - 1, vlmGet("ProgressWait"), true, true);
         matrix_->Prepare();

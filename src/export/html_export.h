@@ -40,7 +40,6 @@ class TvlmHTMLExport : public TvlmTableExportFilter {
     int RunOptionsDialog() override;
     bool BeginExport() override;
     void EndPage(TvlmReportPage& page, int index) override;
-    void EndExport() override;
 
     // Where pictures and page files go on disk (a folder path ending in "/", or the
     // target's name with its extension replaced by "." when they sit beside it).
@@ -51,6 +50,10 @@ class TvlmHTMLExport : public TvlmTableExportFilter {
 
     // The HTML of a cell's text (ANSI in, UTF-8 out); empty text gives "&nbsp".
     std::string CellText(const TvlmIEMObject& object) const;
+
+  protected:
+    std::string FormatName() const override;
+    void WriteOutput() override;
 
   private:
     void WriteTable(TvlmExportFile& out);

@@ -101,14 +101,11 @@ bool TvlmRTFExport::BeginExport() {
     return true;
 }
 
-void TvlmRTFExport::EndExport() {
-    if (!matrix_) return;
-    struct Release {
-        std::unique_ptr<TvlmIEMatrix>& m;
-        ~Release() { m.reset(); }
-    } release{matrix_};
-    if (RunFailed()) return;
-    RequirePages("RTF");
+std::string TvlmRTFExport::FormatName() const {
+    return "RTF";
+}
+
+void TvlmRTFExport::WriteOutput() {
     matrix_->Prepare();
     TvlmExportFile out(FileName);
     WriteDocument(out);

@@ -30,7 +30,6 @@ class TvlmRTFExport : public TvlmTableExportFilter {
     std::string DefaultExtension() const override { return ".rtf"; }
     int RunOptionsDialog() override;
     bool BeginExport() override;
-    void EndExport() override;
 
     // Text as RTF: \ { } escaped, CR LF as "\line", other characters above 127 as \uN with
     // their code-page bytes as fallback (ANSI in).
@@ -39,6 +38,10 @@ class TvlmRTFExport : public TvlmTableExportFilter {
     static int32_t RtfCharset(int32_t fontCharset);
     // The picture group of a bitmap: a metafile with one stretch-blit record.
     static std::string PictureGroup(const plat::Bitmap& bitmap, double width, double height);
+
+  protected:
+    std::string FormatName() const override;
+    void WriteOutput() override;
 
   private:
     struct Table {

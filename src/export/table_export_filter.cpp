@@ -57,6 +57,17 @@ void TvlmTableExportFilter::EndPage(TvlmReportPage& page, int) {
                      page.RightMargin, page.BottomMargin);
 }
 
+void TvlmTableExportFilter::EndExport() {
+    if (!matrix_) return;
+    struct Release {
+        std::unique_ptr<TvlmIEMatrix>& m;
+        ~Release() { m.reset(); }
+    } release{matrix_};
+    if (RunFailed()) return;
+    RequirePages(FormatName());
+    WriteOutput();
+}
+
 bool TvlmTableExportFilter::RunFailed() const {
     return failed_ || std::current_exception() != nullptr;
 }

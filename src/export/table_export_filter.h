@@ -26,6 +26,9 @@ class TvlmTableExportFilter : public TvlmCustomExportFilter {
     void BeginPage(TvlmReportPage& page, int index) override;
     // Records where the page ends in the stacked table.
     void EndPage(TvlmReportPage& page, int index) override;
+    // Ends the run: the matrix goes whatever happens; a failed run writes nothing, a run
+    // that selected no page is an error, and anything else is written by WriteOutput.
+    void EndExport() override;
 
     // The save dialog's filter and default extension.
     virtual std::string SaveDialogFilter() const = 0;
@@ -35,6 +38,10 @@ class TvlmTableExportFilter : public TvlmCustomExportFilter {
     TvlmIEMatrix* Matrix() const { return matrix_.get(); }
 
   protected:
+    // The format's name in error messages ("RTF").
+    virtual std::string FormatName() const = 0;
+    // Writes the output from the filled matrix.
+    virtual void WriteOutput() = 0;
     // Every memo, and other views when pictures are exported.
     virtual bool Accepts(TvlmView& view) const;
     // Resets the run and makes a new matrix; false when there is no file name.

@@ -90,14 +90,11 @@ bool TvlmXLSExport::BeginExport() {
     return true;
 }
 
-void TvlmXLSExport::EndExport() {
-    if (!matrix_) return;
-    struct Release {
-        std::unique_ptr<TvlmIEMatrix>& m;
-        ~Release() { m.reset(); }
-    } release{matrix_};
-    if (RunFailed()) return;
-    RequirePages("Workbook");
+std::string TvlmXLSExport::FormatName() const {
+    return "Workbook";
+}
+
+void TvlmXLSExport::WriteOutput() {
     matrix_->Prepare();
     // Written beside the target and renamed over it, so that a failed save leaves no
     // partial file and the run reports the failure.

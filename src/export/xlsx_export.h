@@ -26,7 +26,6 @@ class TvlmXLSExport : public TvlmTableExportFilter {
     std::string DefaultExtension() const override { return ".xlsx"; }
     int RunOptionsDialog() override;
     bool BeginExport() override;
-    void EndExport() override;
 
     // Column letters and row number of a cell, both from 1 ("AA1" for column 27).
     static std::string CellName(int32_t column, int32_t row);
@@ -36,6 +35,10 @@ class TvlmXLSExport : public TvlmTableExportFilter {
     static bool ParseNumber(const std::string& text, double& value);
     // The text of a cell: no CR, no character code 1, no trailing LF.
     static std::string CleanCellText(const std::string& text);
+
+  protected:
+    std::string FormatName() const override;
+    void WriteOutput() override;
 
   private:
     void WriteWorkbook(const std::string& path);

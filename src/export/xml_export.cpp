@@ -74,14 +74,11 @@ bool TvlmXMLExport::BeginExport() {
     return true;
 }
 
-void TvlmXMLExport::EndExport() {
-    if (!matrix_) return;
-    struct Release {
-        std::unique_ptr<TvlmIEMatrix>& m;
-        ~Release() { m.reset(); }
-    } release{matrix_};
-    if (RunFailed()) return;
-    RequirePages("Excel XML");
+std::string TvlmXMLExport::FormatName() const {
+    return "Excel XML";
+}
+
+void TvlmXMLExport::WriteOutput() {
     matrix_->Prepare();
     TvlmExportFile out(FileName);
     WriteWorkbook(out);

@@ -27,13 +27,14 @@ class TvlmXMLExport : public TvlmTableExportFilter {
     std::string DefaultExtension() const override { return ".xls"; }
     int RunOptionsDialog() override;
     bool BeginExport() override;
-    void EndExport() override;
 
     // A cell's text: digits as character references, line breaks as "&#10;", markup
     // characters escaped; ANSI in, UTF-8 out.
     static std::string XmlText(const std::string& ansi);
 
   protected:
+    std::string FormatName() const override;
+    void WriteOutput() override;
     // Views with a frame side or a fill other than white.
     bool Accepts(TvlmView& view) const override;
 
