@@ -18,12 +18,13 @@ set(CPACK_PACKAGE_NAME vl3)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "${VL3_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "viewer and converter for Velmar3 report files")
-set(CPACK_PACKAGE_DESCRIPTION
-    "vl3view opens prepared Velmar3 reports (.VL3 files) in their own windows, with paging, zoom, "
-    "text search, links and the outline; it prints them on CUPS printers and exports them to PDF, "
-    "HTML, RTF, Excel workbooks and XML spreadsheets, text for dot-matrix printers, and images. "
-    "The command-line tool vl3 does the same without a display.")
-string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+# Lines of at most 80 characters, as Debian's control files want them.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+       "vl3view opens prepared Velmar3 reports (.VL3 files) in their own windows,\n"
+       "with paging, zoom, text search, links and the outline. It prints them on\n"
+       "CUPS printers and exports them to PDF, HTML, RTF, Excel workbooks and XML\n"
+       "spreadsheets, text for dot-matrix printers, and BMP, JPEG or TIFF images.\n"
+       "The command-line tool vl3 does the same without a display.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
