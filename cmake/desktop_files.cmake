@@ -14,17 +14,22 @@ foreach(icon "apps/vl3view" "mimetypes/application-x-velmar3-report")
   get_filename_component(context ${icon} DIRECTORY)
   get_filename_component(name ${icon} NAME)
   foreach(size 16 22 24 32 48 64 128 256)
+    set(render -w ${size} -h ${size})
     if(size EQUAL 16 OR size EQUAL 32)
       set(source ${CMAKE_SOURCE_DIR}/data/icons/${name}-small.svg)  # 32 is the 16 px picture doubled
     elseif(size LESS 32)
       set(source ${CMAKE_SOURCE_DIR}/data/icons/${name}-24.svg)
+      # 22 px: the 24 px picture without its empty outer pixel, rather than blurred by scaling.
+      if(size EQUAL 22)
+        set(render -w 24 -h 24 --page-width 22 --page-height 22 --left=-1 --top=-1)
+      endif()
     else()
       set(source ${CMAKE_SOURCE_DIR}/data/icons/${name}.svg)
     endif()
     set(png ${VL3_ICON_DIR}/${size}x${size}/${context}/${name}.png)
     add_custom_command(OUTPUT ${png}
                        COMMAND ${CMAKE_COMMAND} -E make_directory ${VL3_ICON_DIR}/${size}x${size}/${context}
-                       COMMAND ${VL3_RSVG_CONVERT} -w ${size} -h ${size} -o ${png} ${source}
+                       COMMAND ${VL3_RSVG_CONVERT} ${render} -o ${png} ${source}
                        DEPENDS ${source} VERBATIM)
     list(APPEND VL3_ICON_PNGS ${png})
     install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/${context})

@@ -1,8 +1,10 @@
-// The viewer's command line: every argument is a file name, Qt reads none of them.
+// The viewer's command line (every argument is a file name, Qt reads none of them) and
+// the version it shows.
 #include "app/command_line.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -10,6 +12,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <vector>
+
+#include "ui/main_form.h"
+#include "ui_test_support.h"
 
 namespace {
 
@@ -110,4 +115,15 @@ TEST(ViewerCommandLine, FilesNamedLikeQtOptionsOpen) {
     EXPECT_EQ(viewer.state(), QProcess::Running);
     viewer.kill();
     viewer.waitForFinished();
+}
+
+// 說明 > 關於 names the program and its version.
+TEST(ViewerAbout, ShowsTheVersion) {
+    TMainForm form;
+    auto* about = form.findChild<QAction*>("mnuAbout");
+    ASSERT_NE(about, nullptr);
+    ModalHand hand;
+    about->trigger();
+    ASSERT_EQ(hand.messages.size(), 1);
+    EXPECT_TRUE(hand.messages[0].contains(QString("版本 ") + VL3_VERSION)) << hand.messages[0].toStdString();
 }
