@@ -78,7 +78,15 @@ if [ -f /usr/share/bash-completion/bash_completion ]; then
         || fail "printer names: $(complete_line vl3 print a.VL3 --printer "")"
     formats=$("$prefix/bin/vl3" --help | sed -n 's/.*FORMAT: //p' | tr ' ' '\n' | sort)
     [ "$(complete_line vl3 export "" | sort)" = "$formats" ] || fail "export formats differ from the usage"
-    [ "$(complete_line vl3 print a.VL3 --no-c)" = --no-collate ] || fail "print options"
+    # Every option the usage gives a command is offered after that command.
+    "$prefix/bin/vl3" --help | awk '
+        /^  vl3 [a-z]/ { command = $2 }
+        command { while (match($0, /--[a-z][a-z-]*/)) { print command, substr($0, RSTART, RLENGTH); $0 = substr($0, RSTART + RLENGTH) } }' \
+        | sort -u >"$work/usage-options"
+    [ -s "$work/usage-options" ] || fail "no options found in the usage"
+    while read -r command option; do
+        complete_line vl3 "$command" -- | grep -qx -- "$option" || fail "vl3 $command -- does not offer $option"
+    done <"$work/usage-options"
 else
     fail "bash-completion is not installed"
 fi
