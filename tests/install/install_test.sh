@@ -43,7 +43,8 @@ progs=(vl3)
 [ $viewer = 1 ] && progs+=(vl3view)
 for p in "${progs[@]}"; do
     [ "$("$prefix/bin/$p" --version)" = "$p $version" ] || fail "$p --version"
-    "$prefix/bin/$p" --help | grep -q "^usage: $p" || fail "$p --help"
+    usage=$("$prefix/bin/$p" --help)
+    [[ $usage == "usage: $p "* ]] || fail "$p --help"
 done
 
 # Manual pages render without a warning and name every option of the usage.
@@ -85,7 +86,8 @@ if [ -f /usr/share/bash-completion/bash_completion ]; then
         | sort -u >"$work/usage-options"
     [ -s "$work/usage-options" ] || fail "no options found in the usage"
     while read -r command option; do
-        complete_line vl3 "$command" -- | grep -qx -- "$option" || fail "vl3 $command -- does not offer $option"
+        offered=$(complete_line vl3 "$command" --)
+        grep -qx -- "$option" <<<"$offered" || fail "vl3 $command -- does not offer $option"
     done <"$work/usage-options"
 else
     fail "bash-completion is not installed"
