@@ -5,9 +5,9 @@ namespace app {
 const char* const kViewerUsage =
     "usage: vl3view [--] [FILE...]\n"
     "       vl3view --help | --version\n"
-    "  opens each FILE (a .VL3 report) in its own preview window; every argument is a\n"
-    "  file name, also one that starts with a single dash; after --, also one that\n"
-    "  starts with two\n";
+    "  Opens each FILE (a .VL3 report) in its own preview window. Every argument is a\n"
+    "  file name, also one that starts with \"-\"; after \"--\", also one that starts\n"
+    "  with \"--\".\n";
 
 ViewerCommandLine ParseViewerCommandLine(int argc, const char* const* argv) {
     ViewerCommandLine result;
