@@ -47,9 +47,12 @@ for p in "${progs[@]}"; do
     [[ $usage == "usage: $p "* ]] || fail "$p --help"
 done
 
-# Manual pages render without a warning and name every option of the usage.
+# Manual pages render without a warning, in a plain and in a UTF-8 locale, and name every
+# option of the usage.
 for p in "${progs[@]}"; do
     page="$prefix/share/man/man1/$p.1.gz"
+    LC_ALL=C MANWIDTH=80 man --warnings -l "$page" >/dev/null 2>"$work/$p.err" || fail "man -l $p.1 (C)"
+    if [ -s "$work/$p.err" ]; then fail "man -l $p.1 warns in the C locale: $(cat "$work/$p.err")"; fi
     MANWIDTH=80 man --warnings -l "$page" >"$work/$p.txt" 2>"$work/$p.err" || fail "man -l $p.1"
     if [ -s "$work/$p.err" ]; then fail "man -l $p.1 warns: $(cat "$work/$p.err")"; fi
     for option in $("$prefix/bin/$p" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
