@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TvlmReport;
@@ -38,5 +39,7 @@ class TvlmCustomExportFilter;
 // this build has no such export.
 std::unique_ptr<TvlmCustomExportFilter> CreateExportFilter(const std::string& format);
 
+// JSON string literal of UTF-8 text.
+std::string JsonLiteral(std::string_view utf8);
 // JSON string literal of an ANSI text (converted to UTF-8).
 std::string JsonString(const std::string& ansi);

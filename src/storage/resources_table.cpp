@@ -81,6 +81,9 @@ constexpr TvlmResourceEntry kEntries[] = {
     {"pvZoomPageWidth", "頁寬"},
     {"pvZoomWholePage", "整頁"},
 
+    // Find: matching and the find bar.
+    {"fdVariantsMissing", "無法載入繁簡轉換資料。"},
+
     // Print dialog: page parity choices and the print-to-file save dialog.
     {"prAllPagesInRange", "範圍內全部頁面"},
     {"prOddPages", "奇數頁"},
