@@ -16,6 +16,40 @@ std::string LastCupsError() {
     return text && *text ? text : "the printing system gave no reason";
 }
 
+using Kind = PrintServiceError::Kind;
+
+std::string KindText(Kind kind, const std::string& printer) {
+    switch (kind) {
+        case Kind::ServerUnreachable:
+            return "The print server cannot be reached";
+        case Kind::NoSuchPrinter:
+            return "There is no printer \"" + printer + "\"";
+        case Kind::CannotReadSettings:
+            return "Cannot read the settings of printer \"" + printer + "\"";
+        case Kind::JobRefused:
+            return "Printer \"" + printer + "\" did not accept the job";
+        case Kind::SendFailed:
+            return "Sending the document to printer \"" + printer + "\" failed";
+    }
+    return {};
+}
+
+[[noreturn]] void Fail(Kind kind, const std::string& printer, const std::string& reason = {}) {
+    throw PrintServiceError(kind, printer, reason);
+}
+
+http_t* OpenServer() {
+    return httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
+}
+
+// A connection of our own to the server that holds the queues (the destination's own URI
+// may name a host and port that only the server itself can reach).
+HttpConnection Connect(const std::string& name) {
+    HttpConnection http(OpenServer());
+    if (!http) Fail(Kind::ServerUnreachable, name, LastCupsError());
+    return http;
+}
+
 // "name/instance" to the destination, from the server (not from a cached list: the queue
 // may have gone since).
 void FindDest(const std::string& name, DestList& holder) {
@@ -26,23 +60,45 @@ void FindDest(const std::string& name, DestList& holder) {
     }
     cups_dest_t* dest =
         cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(), instance.empty() ? nullptr : instance.c_str());
-    if (!dest) throw Error("There is no printer \"" + name + "\"");
+    if (!dest) {
+        // No answer at all is not the same as no such printer.
+        Connect(name);
+        Fail(Kind::NoSuchPrinter, name);
+    }
     holder.Reset(1, dest);
-}
-
-// A connection of our own to the server that holds the queues (the destination's own URI
-// may name a host and port that only the server itself can reach).
-HttpConnection Connect(const std::string& name) {
-    HttpConnection http(
-        httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr));
-    if (!http) throw Error("Cannot reach printer \"" + name + "\": " + LastCupsError());
-    return http;
 }
 
 DestInfo CopyInfo(http_t* http, cups_dest_t* dest, const std::string& name) {
     DestInfo info(cupsCopyDestInfo(http, dest));
-    if (!info) throw Error("Cannot read the settings of printer \"" + name + "\": " + LastCupsError());
+    if (!info) Fail(Kind::CannotReadSettings, name, LastCupsError());
     return info;
+}
+
+std::string QueueOf(const std::string& name) {
+    return name.substr(0, name.find('/'));
+}
+
+std::string PrinterUri(const std::string& name) {
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
+                     QueueOf(name).c_str());
+    return uri;
+}
+
+// "custom_min_3x5in" and the like: the size part in millimetres.
+bool CustomLimit(const char* keyword, const char* prefix, double& w, double& h) {
+    std::string_view k(keyword);
+    if (k.substr(0, std::string_view(prefix).size()) != prefix) return false;
+    size_t under = k.find_last_of('_');
+    std::string dims(k.substr(under + 1));
+    double x = 0, y = 0;
+    char unit[8] = {};
+    if (std::sscanf(dims.c_str(), "%lfx%lf%7s", &x, &y, unit) != 3) return false;
+    double factor = std::string_view(unit) == "in" ? 25.4 : std::string_view(unit) == "mm" ? 1.0 : 0.0;
+    if (factor == 0 || x <= 0 || y <= 0) return false;
+    w = std::min(x, y) * factor;
+    h = std::max(x, y) * factor;
+    return true;
 }
 
 int32_t ResolutionDpi(int value, ipp_res_t units) {
@@ -50,6 +106,77 @@ int32_t ResolutionDpi(int value, ipp_res_t units) {
 }
 
 }  // namespace
+
+PrintServiceError::PrintServiceError(Kind k, std::string p, std::string r)
+    : Error(KindText(k, p) + (r.empty() ? std::string() : ": " + r)),
+      kind(k),
+      printer(std::move(p)),
+      reason(std::move(r)) {}
+
+bool PrintServerReachable(std::string* reason) {
+    HttpConnection http(OpenServer());
+    if (!http && reason) *reason = LastCupsError();
+    return http != nullptr;
+}
+
+PrinterStatus QueryPrinterStatus(const std::string& name) {
+    HttpConnection http = Connect(name);
+    IppMessage request(ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES));
+    const std::string uri = PrinterUri(name);
+    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
+    static const char* const kWanted[] = {"printer-state", "printer-state-reasons",
+                                          "printer-is-accepting-jobs", "printer-state-message"};
+    ippAddStrings(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                  static_cast<int>(std::size(kWanted)), nullptr, kWanted);
+    IppMessage response(cupsDoRequest(http.get(), request.release(), "/"));
+    ipp_status_t status = cupsLastError();
+    if (status == IPP_STATUS_ERROR_NOT_FOUND) Fail(Kind::NoSuchPrinter, name);
+    if (!response || status > IPP_STATUS_OK_CONFLICTING)
+        Fail(Kind::CannotReadSettings, name, LastCupsError());
+    PrinterStatus result;
+    if (ipp_attribute_t* a = ippFindAttribute(response.get(), "printer-state", IPP_TAG_ENUM)) {
+        int v = ippGetInteger(a, 0);
+        result.state = v == IPP_PSTATE_STOPPED      ? PrinterStatus::State::Stopped
+                       : v == IPP_PSTATE_PROCESSING ? PrinterStatus::State::Processing
+                                                    : PrinterStatus::State::Idle;
+    }
+    if (ipp_attribute_t* a = ippFindAttribute(response.get(), "printer-is-accepting-jobs", IPP_TAG_BOOLEAN))
+        result.accepting = ippGetBoolean(a, 0) != 0;
+    if (ipp_attribute_t* a = ippFindAttribute(response.get(), "printer-state-reasons", IPP_TAG_KEYWORD)) {
+        for (int i = 0; i < ippGetCount(a); ++i) {
+            const char* v = ippGetString(a, i, nullptr);
+            if (v && std::string_view(v) != "none") result.reasons.emplace_back(v);
+        }
+    }
+    if (ipp_attribute_t* a = ippFindAttribute(response.get(), "printer-state-message", IPP_TAG_TEXT))
+        if (const char* v = ippGetString(a, 0, nullptr)) result.message = v;
+    return result;
+}
+
+namespace {
+void JobRequest(ipp_op_t op, const std::string& printer, int jobId) {
+    HttpConnection http = Connect(printer);
+    IppMessage request(ippNewRequest(op));
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/jobs/%d", jobId);
+    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    IppMessage response(cupsDoRequest(http.get(), request.release(), "/jobs"));
+    if (cupsLastError() > IPP_STATUS_OK_CONFLICTING) Fail(Kind::JobRefused, printer, LastCupsError());
+}
+}  // namespace
+
+void ReleaseJob(const std::string& printer, int jobId) {
+    JobRequest(IPP_OP_RELEASE_JOB, printer, jobId);
+}
+
+void CancelJob(const std::string& printer, int jobId) {
+    try {
+        JobRequest(IPP_OP_CANCEL_JOB, printer, jobId);
+    } catch (const PrintServiceError&) {
+        // Gone already, or the server with it: nothing is left to print either way.
+    }
+}
 
 std::vector<PrinterDestination> ListPrinters() {
     cups_dest_t* dests = nullptr;
@@ -139,6 +266,38 @@ PrinterCapabilities QueryPrinter(const std::string& name) {
     }
     if (ipp_attribute_t* a = cupsFindDestDefault(http.get(), dest, info.get(), "orientation-requested"))
         caps.defaultLandscape = ippGetInteger(a, 0) == IPP_ORIENT_LANDSCAPE;
+    if (ipp_attribute_t* a = cupsFindDestSupported(http.get(), dest, info.get(), "media")) {
+        for (int i = 0; i < ippGetCount(a); ++i) {
+            const char* v = ippGetString(a, i, nullptr);
+            if (!v) continue;
+            CustomLimit(v, "custom_min_", caps.customMinWidth, caps.customMinHeight);
+            CustomLimit(v, "custom_max_", caps.customMaxWidth, caps.customMaxHeight);
+        }
+        if (caps.customMaxWidth <= 0) caps.customMinWidth = caps.customMinHeight = 0;
+    }
+    if (ipp_attribute_t* a = cupsFindDestSupported(http.get(), dest, info.get(), "copies")) {
+        int upper = 0;
+        if (ippGetValueTag(a) == IPP_TAG_RANGE)
+            ippGetRange(a, 0, &upper);
+        else if (ippGetValueTag(a) == IPP_TAG_INTEGER)
+            upper = ippGetInteger(a, 0);
+        caps.maxCopies = upper > 0 ? upper : 0;
+    }
+    if (ipp_attribute_t* a = cupsFindDestSupported(http.get(), dest, info.get(), "print-color-mode")) {
+        for (int i = 0; i < ippGetCount(a); ++i)
+            if (const char* v = ippGetString(a, i, nullptr)) caps.colorModes.emplace_back(v);
+    }
+    if (ipp_attribute_t* a = cupsFindDestSupported(http.get(), dest, info.get(), "number-up")) {
+        for (int i = 0; i < ippGetCount(a); ++i) {
+            if (ippGetValueTag(a) == IPP_TAG_INTEGER) {
+                caps.numberUp.push_back(ippGetInteger(a, i));
+            } else if (ippGetValueTag(a) == IPP_TAG_RANGE) {
+                int upper = 0, lower = ippGetRange(a, i, &upper);
+                for (int n : {1, 2, 4, 6, 9, 16})
+                    if (n >= lower && n <= upper) caps.numberUp.push_back(n);
+            }
+        }
+    }
     return caps;
 }
 
@@ -168,34 +327,46 @@ PrinterJob::PrinterJob(const std::string& printer, const std::string& title, con
     if (settings.copies > 1 && settings.uncollated)
         options.Add("multiple-document-handling", "separate-documents-uncollated-copies");
     if (!settings.sides.empty()) options.Add("sides", settings.sides.c_str());
-    if (!settings.mediaSource.empty()) options.Add("media-source", settings.mediaSource.c_str());
     if (settings.dpiX > 0 && settings.dpiY > 0) {
         std::string dpi = settings.dpiX == settings.dpiY
                               ? std::to_string(settings.dpiX) + "dpi"
                               : std::to_string(settings.dpiX) + "x" + std::to_string(settings.dpiY) + "dpi";
         options.Add("printer-resolution", dpi.c_str());
     }
-    if (!settings.media.empty()) {
-        options.Add("media", settings.media.c_str());
+    if (settings.numberUp > 1) options.Add("number-up", std::to_string(settings.numberUp).c_str());
+    if (settings.fitToPage) options.Add("print-scaling", "auto-fit");
+    if (!settings.colorMode.empty()) options.Add("print-color-mode", settings.colorMode.c_str());
+    if (settings.hold) options.Add("job-hold-until", "indefinite");
+    // Paper, tray and media type travel together in media-col: a PPD printer gets its
+    // PageSize, InputSlot and MediaType from there only.
+    int width = 0, length = 0;
+    cups_size_t listed{};
+    if (!settings.media.empty() &&
+        cupsGetDestMediaByName(s.http.get(), dest, s.info.get(), settings.media.c_str(),
+                               CUPS_MEDIA_FLAGS_DEFAULT, &listed)) {
+        width = listed.width;
+        length = listed.length;
     } else if (settings.customWidth > 0 && settings.customHeight > 0) {
-        cups_size_t size{};
-        std::snprintf(size.media, sizeof size.media, "custom_%.2fx%.2fmm", settings.customWidth,
-                      settings.customHeight);
-        size.width = static_cast<int>(std::lround(settings.customWidth * 100));
-        size.length = static_cast<int>(std::lround(settings.customHeight * 100));
-        options.SetCount(cupsAddDestMediaOptions(s.http.get(), dest, s.info.get(), CUPS_MEDIA_FLAGS_DEFAULT,
-                                                 &size, options.Count(), options.Ptr()));
+        width = static_cast<int>(std::lround(settings.customWidth * 100));
+        length = static_cast<int>(std::lround(settings.customHeight * 100));
     }
+    std::string col;
+    if (width > 0 && length > 0)
+        col += "media-size={x-dimension=" + std::to_string(width) + " y-dimension=" + std::to_string(length) +
+               "}";
+    if (!settings.mediaSource.empty())
+        col += (col.empty() ? "" : " ") + ("media-source=" + settings.mediaSource);
+    if (!settings.mediaType.empty()) col += (col.empty() ? "" : " ") + ("media-type=" + settings.mediaType);
+    if (!col.empty()) options.Add("media-col", ("{" + col + "}").c_str());
 
     ipp_status_t status = cupsCreateDestJob(s.http.get(), dest, s.info.get(), &s.jobId, title.c_str(),
                                             options.Count(), options.Options());
-    if (status > IPP_STATUS_OK_CONFLICTING || s.jobId <= 0)
-        throw Error("Printer \"" + printer + "\" did not accept the job: " + LastCupsError());
+    if (status > IPP_STATUS_OK_CONFLICTING || s.jobId <= 0) Fail(Kind::JobRefused, printer, LastCupsError());
     if (cupsStartDestDocument(s.http.get(), dest, s.info.get(), s.jobId, title.c_str(), format.c_str(), 0,
                               nullptr, 1) != HTTP_STATUS_CONTINUE) {
         std::string reason = LastCupsError();
         cupsCancelDestJob(s.http.get(), dest, s.jobId);
-        throw Error("Printer \"" + printer + "\" did not accept the document: " + reason);
+        Fail(Kind::JobRefused, printer, reason);
     }
     s.documentOpen = true;
 }
@@ -214,7 +385,7 @@ void PrinterJob::Write(std::string_view bytes) {
     if (!s.documentOpen) throw Error("The print job on \"" + s.name + "\" is closed");
     if (bytes.empty()) return;
     if (cupsWriteRequestData(s.http.get(), bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE)
-        throw Error("Sending the document to printer \"" + s.name + "\" failed: " + LastCupsError());
+        Fail(Kind::SendFailed, s.name, LastCupsError());
 }
 
 void PrinterJob::Finish() {
@@ -222,8 +393,7 @@ void PrinterJob::Finish() {
     if (!s.documentOpen) throw Error("The print job on \"" + s.name + "\" is closed");
     s.documentOpen = false;
     ipp_status_t status = cupsFinishDestDocument(s.http.get(), s.holder.Dests(), s.info.get());
-    if (status > IPP_STATUS_OK_CONFLICTING)
-        throw Error("Printer \"" + s.name + "\" did not accept the document: " + LastCupsError());
+    if (status > IPP_STATUS_OK_CONFLICTING) Fail(Kind::JobRefused, s.name, LastCupsError());
     s.finished = true;
 }
 
