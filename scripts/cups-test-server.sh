@@ -89,14 +89,16 @@ done
 lpstat -r >/dev/null 2>&1 || { echo "cups-test-server: cupsd did not start" >&2; cat "$dir/logs/"* >&2; exit 1; }
 
 # A PostScript queue (the default), a PDF queue whose output keeps the text, and one that
-# refuses jobs. Each writes into DIR/out/QUEUE.prn.
+# refuses jobs. Each writes into DIR/out/QUEUE.prn (or the file named third).
 add_queue() {
-  lpadmin -p "$1" -E -v "file://$dir/out/$1.prn" -m "$2" 2>"$dir/logs/lpadmin.out" \
+  lpadmin -p "$1" -E -v "file://$dir/out/${3:-$1}.prn" -m "$2" 2>"$dir/logs/lpadmin.out" \
     || { cat "$dir/logs/lpadmin.out" >&2; exit 1; }
 }
 add_queue vl3-laser drv:///sample.drv/generic.ppd
 add_queue vl3-pdf lsb/usr/cupsfilters/Generic-PDF_Printer-PDF.ppd
 add_queue vl3-refusing drv:///sample.drv/generic.ppd
+# A name outside Big5: people must see it, and the server must get it, as it is.
+add_queue "vl3-café" lsb/usr/cupsfilters/Generic-PDF_Printer-PDF.ppd vl3-cafe
 lpadmin -d vl3-laser
 cupsreject vl3-refusing
 

@@ -105,6 +105,42 @@ int32_t ResolutionDpi(int value, ipp_res_t units) {
     return units == IPP_RES_PER_CM ? static_cast<int32_t>(std::lround(value * 2.54)) : value;
 }
 
+// The printer's own names for its values ("media-source.tray-1" = "Tray 1"), from the
+// strings file the server makes of its driver. Fetched over our own connection: the URI the
+// server states may name a host and port only it can reach. Empty when there is none.
+std::vector<std::pair<std::string, std::string>> PrinterStrings(http_t* http, const std::string& name) {
+    std::vector<std::pair<std::string, std::string>> strings;
+    IppMessage request(ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES));
+    const std::string uri = PrinterUri(name);
+    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
+    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                 "printer-strings-uri");
+    IppMessage response(cupsDoRequest(http, request.release(), "/"));
+    ipp_attribute_t* a =
+        response ? ippFindAttribute(response.get(), "printer-strings-uri", IPP_TAG_URI) : nullptr;
+    const char* stringsUri = a ? ippGetString(a, 0, nullptr) : nullptr;
+    if (!stringsUri) return strings;
+    char scheme[32], user[256], host[256], resource[1024];
+    int port = 0;
+    if (httpSeparateURI(HTTP_URI_CODING_ALL, stringsUri, scheme, sizeof scheme, user, sizeof user, host,
+                        sizeof host, &port, resource, sizeof resource) < HTTP_URI_STATUS_OK)
+        return strings;
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::tmpfile(), &std::fclose);
+    if (!file || cupsGetFd(http, resource, fileno(file.get())) != HTTP_STATUS_OK) return strings;
+    std::rewind(file.get());
+    // Lines of the form "key" = "text"; (escapes other than \" do not occur in names).
+    char line[2048];
+    while (std::fgets(line, sizeof line, file.get())) {
+        std::string_view l(line);
+        size_t k1 = l.find('"'), k2 = l.find('"', k1 + 1), eq = l.find('=', k2 + 1);
+        size_t t1 = l.find('"', eq + 1), t2 = l.rfind('"');
+        if (k1 == l.npos || k2 == l.npos || eq == l.npos || t1 == l.npos || t2 <= t1) continue;
+        strings.emplace_back(std::string(l.substr(k1 + 1, k2 - k1 - 1)),
+                             std::string(l.substr(t1 + 1, t2 - t1 - 1)));
+    }
+    return strings;
+}
+
 }  // namespace
 
 PrintServiceError::PrintServiceError(Kind k, std::string p, std::string r)
@@ -256,6 +292,15 @@ PrinterCapabilities QueryPrinter(const std::string& name) {
             if (!v) continue;
             const char* shown = cupsLocalizeDestValue(http.get(), dest, info.get(), "media-source", v);
             caps.sources.push_back({v, shown && *shown ? shown : v});
+        }
+        // A name that came back as the keyword was not found where the library looked.
+        bool unnamed = false;
+        for (const PrinterSource& src : caps.sources) unnamed = unnamed || src.displayName == src.keyword;
+        if (unnamed) {
+            for (const auto& [key, text] : PrinterStrings(http.get(), name))
+                for (PrinterSource& src : caps.sources)
+                    if (src.displayName == src.keyword && key == "media-source." + src.keyword)
+                        src.displayName = text;
         }
     }
     if (ipp_attribute_t* a = cupsFindDestSupported(http.get(), dest, info.get(), "sides")) {
