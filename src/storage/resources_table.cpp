@@ -103,6 +103,15 @@ constexpr TvlmResourceEntry kEntries[] = {
     {"prReleaseFailed", "文件分成 %s 個列印工作送出，只有前 %s 個開始列印；其餘的已取消"},
     {"prNothingSelected", "報表中沒有選取任何頁面，沒有列印"},
     {"prContinue", "要繼續列印嗎?"},
+    {"prWarning", "警告"},
+    {"prDuplexReport", "依報表"},
+    {"prDuplexOneSided", "單面"},
+    {"prDuplexLongEdge", "雙面 (長邊翻頁)"},
+    {"prDuplexShortEdge", "雙面 (短邊翻頁)"},
+    {"prDuplexPrinter", "印表機預設"},
+    {"prColorPrinter", "印表機預設"},
+    {"prColorColor", "彩色"},
+    {"prColorMonochrome", "黑白"},
     {"prStateIdle", "閒置"},
     {"prStatePrinting", "列印中"},
     {"prStateStopped", "已停止"},
@@ -221,6 +230,12 @@ constexpr TvlmResourceEntry kEntries[] = {
      "CopiesL.Caption=份數\n"
      "CollateL.Caption=自動分頁(&T)\n"
      "PrintL.Caption=列印\n"
+     "StateL.Caption=狀態:\n"
+     "OptionsGB.Caption=選項   \n"
+     "DuplexL.Caption=雙面列印(&D):\n"
+     "NumberUpL.Caption=每張頁數(&N):\n"
+     "ColorL.Caption=色彩(&O):\n"
+     "FitCB.Caption=縮小至紙張大小(&Z)\n"
      "OkB.Caption=確定\n"
      "CancelB.Caption=取消\n"},
 

@@ -154,6 +154,7 @@ TvlmPreviewForm* TMainForm::OpenVL3File(const QString& fileName) {
     reports_.push_back(std::move(report));
     auto* form = new TvlmPreviewForm(r, nullptr);
     form->setWindowTitle(form->windowTitle() + " " + QFileInfo(fileName).fileName());
+    form->setWindowFilePath(QFileInfo(fileName).absoluteFilePath());
     QMdiSubWindow* sub = mdi_->addSubWindow(form);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowIcon(AppIcon());
