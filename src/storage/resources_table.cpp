@@ -104,6 +104,7 @@ constexpr TvlmResourceEntry kEntries[] = {
     {"prNothingSelected", "報表中沒有選取任何頁面，沒有列印"},
     {"prContinue", "要繼續列印嗎?"},
     {"prWarning", "警告"},
+    {"prPrintAnyway", "繼續列印"},
     {"prDuplexReport", "依報表"},
     {"prDuplexOneSided", "單面"},
     {"prDuplexLongEdge", "雙面 (長邊翻頁)"},

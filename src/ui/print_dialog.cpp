@@ -141,8 +141,13 @@ class QtPrintingUi : public TvlmPrintingUi {
         lines << QString() << ResText("prContinue");
         QWidget* parent =
             QApplication::activeModalWidget() ? QApplication::activeModalWidget() : DialogParent();
-        return QMessageBox::warning(parent, ResText("prWarning"), lines.join('\n'),
-                                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+        QMessageBox box(QMessageBox::Warning, ResText("prWarning"), lines.join('\n'), QMessageBox::NoButton,
+                        parent);
+        QPushButton* go = box.addButton(ResText("prPrintAnyway"), QMessageBox::AcceptRole);
+        QPushButton* stop = box.addButton(ResText("pvCancel"), QMessageBox::RejectRole);
+        box.setDefaultButton(stop);
+        box.exec();
+        return box.clickedButton() == go;
     }
     bool PrinterProperties(TvlmCustomPrinter& printer) override {
         TvlmPrinterPropertiesDialog dialog(
