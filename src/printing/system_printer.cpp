@@ -412,6 +412,11 @@ void TvlmPrinter::SendSegments() {
         if (!parts) throw plat::Error(DescribePrintFailure(e));
         throw plat::Error(PrintText("prPartsCancelled", {std::to_string(n), std::to_string(k + 1)}) +
                           plat::Utf8ToAnsi("：") + DescribePrintFailure(e));
+    } catch (...) {
+        // A part that could not even be read back: the held ones must not linger either.
+        cancelSent(0);
+        jobIds_.clear();
+        throw;
     }
     if (!parts) return;
     // Every part is in the queue: now they may print, in page order.
