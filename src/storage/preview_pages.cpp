@@ -17,8 +17,10 @@ namespace {
 
 constexpr int kMaxCachedPages = 50;
 // Page elements (root, previewpages, page) keep their children as raw bytes until a page
-// is built: a report of any length loads in about the size of its XML.
+// is built: a report of any length loads in about the size of its XML. The other sections
+// are used as trees and are built while reading.
 constexpr int kDeferredLevel = 2;
+constexpr std::string_view kPagesSection = "previewpages";
 
 bool SameText(std::string_view a, std::string_view b) {
     return plat::AnsiSameText(a, b);
@@ -218,14 +220,14 @@ void TvlmPreviewPages::LoadFromStream(plat::Stream& stream, bool allowPartialLoa
     try {
         TvlmCompressorClass compressorClass = CompressorClass();
         if (!compressorClass) {
-            document_.LoadFromStream(stream, allowPartialLoading, kDeferredLevel);
+            document_.LoadFromStream(stream, allowPartialLoading, kDeferredLevel, kPagesSection);
         } else {
             std::unique_ptr<TvlmCustomCompressor> compressor = compressorClass();
             std::unique_ptr<plat::Stream> in;
             try {
                 in = compressor->OpenDecompressing(stream);
                 try {
-                    document_.LoadFromStream(*in, false, kDeferredLevel);
+                    document_.LoadFromStream(*in, false, kDeferredLevel, kPagesSection);
                 } catch (const plat::FormatError&) {
                     // Garbage from a damaged deflate stream shows up as bad syntax first;
                     // the checksum decides which of the two it really was.

@@ -422,9 +422,11 @@ void TvlmXMLDocument::LoadFromStream(plat::Stream& stream, bool allowPartialLoad
     LoadFromStream(stream, allowPartialLoading, -1);
 }
 
-void TvlmXMLDocument::LoadFromStream(plat::Stream& stream, bool allowPartialLoading, int deferLevel) {
+void TvlmXMLDocument::LoadFromStream(plat::Stream& stream, bool allowPartialLoading, int deferLevel,
+                                     std::string_view deferUnder) {
     DropTempData();
     TvlmXMLReader reader(stream);
+    reader.DeferUnder(deferUnder);
     TvlmXMLItem* root = root_.get();
     root->DestroyChildren();
     // The root is reused from load to load; nothing of the previous document may stick.

@@ -155,7 +155,9 @@ class TvlmXMLDocument {
     // children is left Deferred: its content is checked as a complete read would check it
     // and kept as bytes. The stream is only read forward. After a syntax error inside such
     // content, that element is left without children.
-    void LoadFromStream(plat::Stream& stream, bool allowPartialLoading, int deferLevel);
+    // With deferUnder, only elements at that depth below a parent of that name (any case).
+    void LoadFromStream(plat::Stream& stream, bool allowPartialLoading, int deferLevel,
+                        std::string_view deferUnder = {});
     void SaveToStream(plat::Stream& stream);
     // Brings an unloaded or Deferred element's children into memory.
     void LoadItem(TvlmXMLItem* item);
@@ -195,6 +197,8 @@ class TvlmXMLReader {
     // Elements deferLevel levels below item (when >= 1) that have children are left
     // Deferred with their content kept as bytes.
     bool ReadItem(TvlmXMLItem* item, bool loadAll, int deferLevel = -1);
+    // Keeps as bytes only the elements at deferLevel whose parent has this name (any case).
+    void DeferUnder(std::string_view parentName) { deferUnder_.assign(parentName); }
     // Reads what follows an element's start tag up to the end of input as its children
     // (the item's own Name, Text and flags are left alone).
     void ReadContent(TvlmXMLItem* item, bool loadAll);
@@ -213,8 +217,11 @@ class TvlmXMLReader {
     // complete read, keeping the bytes instead of building the children.
     void SkipContent(TvlmXMLItem* item, uint64_t start, bool loadAll);
     void Capture(const char* bytes, size_t n);
-    // Counts one more element against the load limits; throws plat::Error past them.
-    void CountElement();
+    // Holds one more built element, or the elements of one kept block so far, against the
+    // load limits; throws plat::Error past them.
+    void CountBuilt(const TvlmXMLItem& item);
+    void CountKept(uint64_t elements);
+    [[noreturn]] static void ThrowTooManyElements(uint64_t elements);
 
     plat::Stream* stream_;  // none when reading memory
     std::unique_ptr<char[]> owned_;
@@ -236,9 +243,13 @@ class TvlmXMLReader {
     // The names of the elements open inside kept content, one after another; reused.
     std::string names_;
     std::vector<size_t> nameEnds_;
-    // Elements built so far, held against the load limits, and where reading began.
-    uint64_t elements_ = 0;
+    // Elements built so far and the memory they take, held against the load limits, and
+    // where reading began.
+    uint64_t built_ = 0;
+    uint64_t itemMemory_ = 0;
     uint64_t origin_ = 0;
+    // Only elements below a parent of this name are kept as bytes (any parent when empty).
+    std::string deferUnder_;
 };
 
 // Stream writer of the dialect.

@@ -302,13 +302,26 @@ bool TvlmXMLReader::ReadItem(TvlmXMLItem* item, bool loadAll, int deferLevel) {
     return false;
 }
 
-void TvlmXMLReader::CountElement() {
-    // Elements far shorter than real ones, by the million, are a file built to exhaust
-    // memory (a small compressed file can inflate to gigabytes of "<a/>"); kept content
-    // counts too, since it is built when its page is.
-    if (++elements_ > LoadLimits().MinElements &&
-        !LoadLimits().ElementsAllowed(elements_, Position() - origin_))
-        throw plat::Error(vlmGet("clTooManyElements") + " (" + std::to_string(elements_) + ")");
+void TvlmXMLReader::CountBuilt(const TvlmXMLItem& item) {
+    // Bytes read from memory are kept content, counted element by element when it was kept.
+    if (!stream_) return;
+    // The element, its slot in the parent's list, and the text that outgrew the string.
+    auto heap = [](const std::string& s) -> uint64_t { return s.capacity() > 15 ? s.capacity() + 17 : 0; };
+    itemMemory_ += sizeof(TvlmXMLItem) + 16 + 2 * sizeof(void*) + heap(item.name_) + heap(item.text_);
+    // Elements that cost far more than their bytes, by the million, are a file built to
+    // exhaust memory (a small compressed file can inflate to gigabytes of "<a/>").
+    if (!LoadLimits().ItemMemoryAllowed(itemMemory_, Position() - origin_)) ThrowTooManyElements(++built_);
+    ++built_;
+}
+
+void TvlmXMLReader::CountKept(uint64_t elements) {
+    // Kept content is built one page at a time, and a page of far more elements than a page
+    // may have objects can never be built: a block of millions of tiny elements is a bomb.
+    if (elements > LoadLimits().ElementsPerPage()) ThrowTooManyElements(built_ + elements);
+}
+
+void TvlmXMLReader::ThrowTooManyElements(uint64_t elements) {
+    throw plat::Error(vlmGet("clTooManyElements") + " (" + std::to_string(elements) + ")");
 }
 
 void TvlmXMLReader::ReadContent(TvlmXMLItem* item, bool loadAll) {
@@ -340,12 +353,12 @@ void TvlmXMLReader::ReadChildren(TvlmXMLItem* item, uint64_t start, bool loadAll
             open.pop_back();
             continue;
         }
-        CountElement();
         auto child = std::make_unique<TvlmXMLItem>();
         AssignTag(tag, child->name_, child->text_);
+        CountBuilt(*child);
         TvlmXMLItem* added = open.back().item->Append(std::move(child));
         if (ClosedInTag(added->name_, added->text_)) continue;
-        if (open.size() == deferAt)
+        if (open.size() == deferAt && (deferUnder_.empty() || SameName(open.back().item->name_, deferUnder_)))
             SkipContent(added, tagStart, loadAll);
         else
             open.push_back({added, tagStart});
@@ -375,7 +388,7 @@ void TvlmXMLReader::SkipContent(TvlmXMLItem* item, uint64_t start, bool loadAll)
     capturing_ = true;
     names_.clear();
     nameEnds_.clear();
-    bool children = false;
+    uint64_t elements = 0;
     try {
         for (;;) {
             std::string_view tag = ReadTag();
@@ -394,8 +407,7 @@ void TvlmXMLReader::SkipContent(TvlmXMLItem* item, uint64_t start, bool loadAll)
                 names_.resize(begin);
                 continue;
             }
-            children = true;
-            CountElement();
+            CountKept(++elements);
             // Self-closing: the name or the attribute text ends with '/'.
             if (name.back() == '/' || tag.back() == '/') continue;
             names_.append(name);
@@ -411,7 +423,7 @@ void TvlmXMLReader::SkipContent(TvlmXMLItem* item, uint64_t start, bool loadAll)
         item->UnloadTo(start);
         return;
     }
-    if (!children) return;
+    if (elements == 0) return;
 
     // The content is what was captured from earlier blocks and what the current block
     // holds from captureFrom_; the closing tag that ended it is not part of it.
