@@ -63,19 +63,6 @@ bool SameName(std::string_view a, std::string_view b) {
 // Kept bytes: their length, then the bytes.
 constexpr size_t kKeptHeader = sizeof(uint64_t);
 
-char* Allocate(size_t size) {
-    char* p = static_cast<char*>(std::malloc(size));
-    if (!p) throw std::bad_alloc();
-    return p;
-}
-
-std::string_view KeptView(const char* kept) {
-    if (!kept) return {};
-    uint64_t n = 0;
-    std::memcpy(&n, kept, sizeof n);
-    return std::string_view(kept + kKeptHeader, static_cast<size_t>(n));
-}
-
 void AssignTag(std::string_view tag, std::string& name, std::string& text) {
     size_t blank = tag.find(' ');
     if (blank == std::string_view::npos) {
@@ -92,12 +79,8 @@ void AssignTag(std::string_view tag, std::string& name, std::string& text) {
 // ---------------------------------------------------------------------------------------
 // TvlmXMLItem: filling the children
 
-size_t TvlmXMLItem::KeptSize() const {
-    return KeptView(kept_.get()).size();
-}
-
 std::string_view TvlmXMLItem::KeptBytes() const {
-    return KeptView(kept_.get());
+    return keptStore_ ? keptStore_->Read(keptRef_) : std::string_view();
 }
 
 void TvlmXMLItem::UnloadTo(uint64_t offset) {
@@ -131,7 +114,7 @@ void TvlmXMLItem::ReadStoredChildren(plat::Stream& stream) {
 void TvlmXMLItem::BuildKeptChildren() {
     DestroyChildren();
     try {
-        TvlmXMLReader reader(KeptView(kept_.get()), Offset);
+        TvlmXMLReader reader(KeptBytes(), Offset);
         reader.ReadContent(this, keptLoadAll_);
     } catch (...) {
         DestroyChildren();
@@ -428,24 +411,20 @@ void TvlmXMLReader::SkipContent(TvlmXMLItem* item, uint64_t start, bool loadAll)
     // The content is what was captured from earlier blocks and what the current block
     // holds from captureFrom_; the closing tag that ended it is not part of it.
     const size_t length = static_cast<size_t>(tagAt_ - contentStart);
-    TvlmXMLItem::Bytes block;
+    std::string_view content;
     if (captured) {
         capture_ = std::move(captured);
         const size_t have =
             captureSize_ - kKeptHeader;  // more than length when the closing tag spanned blocks
         if (have < length) Capture(buffer_ + captureFrom_, length - have);
-        block = std::move(capture_);
-        if (char* exact = static_cast<char*>(std::realloc(block.get(), kKeptHeader + length))) {
-            (void)block.release();
-            block.reset(exact);
-        }
+        content = std::string_view(capture_.get() + kKeptHeader, length);
     } else {
-        block.reset(Allocate(kKeptHeader + length));
-        std::memcpy(block.get() + kKeptHeader, buffer_ + captureFrom_, length);
+        content = std::string_view(buffer_ + captureFrom_, length);
     }
-    const uint64_t n = length;
-    std::memcpy(block.get(), &n, sizeof n);
-    item->kept_ = std::move(block);
+    if (!store_) store_ = std::make_shared<TvlmKeptStore>();
+    item->keptRef_ = store_->Append(content);
+    item->keptStore_ = store_;
+    capture_.reset();
     item->Offset = contentStart;
     item->keptLoadAll_ = loadAll;
     item->deferred_ = true;
