@@ -9,6 +9,7 @@
 #include "platform/temp_file.h"
 #include "storage/gzip_compressor.h"
 #include "storage/load_limits.h"
+#include "storage/read_ahead_stream.h"
 #include "storage/report.h"
 #include "storage/resources.h"
 #include "storage/serializer.h"
@@ -225,7 +226,8 @@ void TvlmPreviewPages::LoadFromStream(plat::Stream& stream, bool allowPartialLoa
             std::unique_ptr<TvlmCustomCompressor> compressor = compressorClass();
             std::unique_ptr<plat::Stream> in;
             try {
-                in = compressor->OpenDecompressing(stream);
+                // Inflating runs ahead on a worker while the document is read.
+                in = std::make_unique<TvlmReadAheadStream>(compressor->OpenDecompressing(stream));
                 try {
                     document_.LoadFromStream(*in, false, kDeferredLevel, kPagesSection);
                 } catch (const plat::FormatError&) {
