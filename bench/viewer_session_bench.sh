@@ -46,6 +46,8 @@ page_shown() {
 }
 first_page_ms() {
     local file=$1 t0 t1 pid
+    # The window of the run before must be gone from the screen.
+    for _ in $(seq 400); do page_shown || break; sleep 0.005; done
     t0=$(date +%s%N)
     "$VL3VIEW" "$file" >/dev/null 2>&1 &
     pid=$!

@@ -27,6 +27,14 @@ void TvlmReadAheadStream::Work() {
             if (stopping_) break;
         }
         std::string block;
+        {
+            // A block already read is filled again: sizing a new one would clear it first.
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!spare_.empty()) {
+                block = std::move(spare_.back());
+                spare_.pop_back();
+            }
+        }
         size_t got = 0;
         std::exception_ptr error;
         try {
@@ -66,6 +74,8 @@ size_t TvlmReadAheadStream::Read(void* buffer, size_t n) {
                 if (error_ && done == 0) std::rethrow_exception(error_);
                 break;
             }
+            if (current_.capacity() >= kBlockBytes && spare_.size() < 2)
+                spare_.push_back(std::move(current_));
             current_ = std::move(ready_.front());
             ready_.pop_front();
             used_ = 0;

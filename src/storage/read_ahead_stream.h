@@ -48,7 +48,8 @@ class TvlmReadAheadStream : public plat::Stream {
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::string> ready_;
-    bool ended_ = false;  // the worker is finished: at the end of the source, or failed
+    std::deque<std::string> spare_;  // blocks read, for the worker to fill again
+    bool ended_ = false;             // the worker is finished: at the end of the source, or failed
     std::exception_ptr error_;
     bool stopping_ = false;
     std::thread worker_;
