@@ -5,7 +5,7 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 PKGS=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format
-  zlib1g-dev libjpeg62-turbo-dev libcairo2-dev libfontconfig-dev libfreetype-dev libfribidi-dev
+  zlib1g-dev libzstd-dev libjpeg62-turbo-dev libcairo2-dev libfontconfig-dev libfreetype-dev libfribidi-dev
   fonts-liberation2 fonts-arphic-uming fonts-arphic-ukai fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   libharfbuzz-dev qpdf poppler-utils poppler-data

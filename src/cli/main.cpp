@@ -86,7 +86,8 @@ int main(int argc, char** argv) {
     InstallTextPrinting(std::make_unique<TvlmSystemTextPrinting>());
     try {
         // Reports larger than the load limits allow open once the user raised them.
-        ReadLoadLimits(plat::SettingsStore());
+        for (const std::string& problem : ReadLoadLimits(plat::SettingsStore()))
+            std::fprintf(stderr, "vl3: %s\n", plat::AnsiToUtf8(problem).c_str());
     } catch (const plat::Error&) {
         // An unreadable settings file leaves the defaults.
     }

@@ -30,6 +30,7 @@ constexpr TvlmResourceEntry kEntries[] = {
     {"clTooManyElements", "報表檔的元素多得不合理，檔案可能已損壞；已拒絕開啟 (元素數量上限可在設定中提高)"},
     {"clTooManyObjects", "頁面的物件多得不合理，檔案可能已損壞；已拒絕建立此頁 (物件數量上限可在設定中提高)"},
     {"clVL3files", "報表檔"},
+    {"clBadLimitSetting", "設定檔中的載入上限無法使用，已改用預設值："},
 
     // Printers: the name that stands for the system's default printer (and the first bin).
     {"prDefault", "預設"},

@@ -54,6 +54,7 @@ class TvlmPreview : public QWidget {
 
   private:
     void PlaceMessage();
+    void FillOutline();
 
     TvlmPreviewModel model_;
     TvlmPreviewPages* pages_ = nullptr;  // not owned
@@ -64,4 +65,5 @@ class TvlmPreview : public QWidget {
     QLabel* message_;
     QPushButton* cancel_;
     int outlineWidth_ = 120;
+    bool outlineStale_ = false;  // the tree waits to be filled until it is shown
 };

@@ -91,6 +91,8 @@ void TvlmPreviewWorkspace::paintEvent(QPaintEvent* event) {
     for (const QRect& r : gaps) p.fillRect(r, gray);
     if (pages.empty() || !model_.Pages()) return;
     double ratio = devicePixelRatioF();
+    // The ratio changes when the window moves to another screen.
+    cache_.SetScreen(viewport()->width(), viewport()->height(), ratio);
     for (const TvlmVisiblePage& v : pages) {
         int l = ToInt(v.Bounds.left), t = ToInt(v.Bounds.top), r = ToInt(v.Bounds.right);
         int b = ToInt(v.Bounds.bottom) - 1;  // the visible bounds reach one row further down
