@@ -158,6 +158,9 @@ void TvlmPreviewForm::BuildToolBar() {
     toolBar_ = addToolBar("ToolBar");
     toolBar_->setObjectName("ToolBar");
     toolBar_->setMovable(false);
+    // The window's own menu of tool bars would let a click beside a disabled button hide
+    // the tool bar for good.
+    toolBar_->setContextMenuPolicy(Qt::PreventContextMenu);
     toolBar_->setIconSize(QSize(16, 16));
     auto sep = [this](const char* name) {
         QAction* s = toolBar_->addSeparator();
