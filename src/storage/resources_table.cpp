@@ -81,6 +81,12 @@ constexpr TvlmResourceEntry kEntries[] = {
     {"pvClose", "結束"},
     {"pvZoomPageWidth", "頁寬"},
     {"pvZoomWholePage", "整頁"},
+    {"pvFindingPage", "正在尋找... 頁 %d / %d"},
+    {"pvBadPageLink", "無法跳到連結指定的頁面:"},
+    {"pvReplaceFile", "%s 已經存在。\n要取代它嗎?"},
+    {"pvSaveChanges", "報表的頁面已經變更。\n要儲存變更嗎?"},
+    {"pvSaveButton", "儲存(&S)"},
+    {"pvDiscardButton", "不要儲存(&N)"},
 
     // Print dialog: page parity choices and the print-to-file save dialog.
     {"prAllPagesInRange", "範圍內全部頁面"},
