@@ -339,6 +339,14 @@ void TvlmPreviewPages::SaveToStream(plat::Stream& stream) {
 
 void TvlmPreviewPages::SaveToFile(const std::string& fileName) {
     plat::AtomicFileWriter writer(fileName);
+    if (writer.Direct()) {
+        // The gzip writer goes back to its header at the end, which a pipe or a terminal
+        // cannot do: the compressed file is made in memory and then written out.
+        plat::MemoryStream m;
+        SaveToStream(m);
+        plat::WriteWholeFile(writer.TempPath(), m.Data());
+        return;
+    }
     {
         plat::FileStream f(writer.TempPath(), plat::FileStream::Mode::Create);
         SaveToStream(f);
