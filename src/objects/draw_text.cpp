@@ -67,7 +67,10 @@ void TvlmDrawText::Unlock() {
 }
 
 void TvlmDrawText::SetFont(const TFont& font) {
-    fontSize_ = font.Size();
+    // A size from the file far beyond any page is bounded here, before the arithmetic that
+    // turns points into pixels at every resolution.
+    constexpr int32_t kMaxPoints = 1 << 20;
+    fontSize_ = std::clamp(font.Size(), -kMaxPoints, kMaxPoints);
     plat::Font& f = measureCanvas_->font;
     if (f.name != font.Name()) f.name = font.Name();
     // A negative height selects the character (em) height.

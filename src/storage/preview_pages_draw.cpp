@@ -129,7 +129,7 @@ TvlmHitResult TvlmPreviewPages::HitTestObjects(int index, int x, int y, double s
                     plat::TryTextToInt(anchor->Prop("page"), p);
                     plat::TryTextToInt(anchor->Prop("top"), top);
                     result.Act = TvlmHitResult::Action::GoToPosition;
-                    result.Page = p + 1;
+                    result.Page = PageNumberOfIndex(p);
                     result.Top = top;
                 }
             } else {

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/errors.h"
+#include "platform/print_document.h"
 #include "platform/stream.h"
 #include "platform/temp_file.h"
 #include "support/test_support.h"
@@ -167,5 +168,17 @@ TEST(InterruptCleanup, RemovesTemporaryFilesAndEmptySideFolders) {
             EXPECT_EQ(WTERMSIG(status), sig);
         }
         EXPECT_TRUE(dir.Names().empty()) << dir.Names().front();
+    }
+}
+
+// A sheet size from the file is named with a readable number of digits.
+TEST(PrintDocument, ASheetOfAbsurdSizeIsRefusedInFewDigits) {
+    testsupport::TempDir dir;
+    plat::PdfPrintDocument doc(dir / "x.pdf", "t");
+    try {
+        doc.BeginPage(1e308, 210, 300, 300, 0, 0);
+        ADD_FAILURE() << "accepted";
+    } catch (const plat::Error& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot print a sheet of 1e+308 x 210 mm");
     }
 }
