@@ -9,6 +9,7 @@
 #include "platform/errors.h"
 #include "platform/numbers.h"
 #include "platform/settings_store.h"
+#include "platform/temp_file.h"
 #include "platform/version.h"
 #include "storage/gzip_compressor.h"
 #include "storage/load_limits.h"
@@ -79,6 +80,8 @@ std::string CliOptions::Get(const std::string& name, const std::string& fallback
 
 int main(int argc, char** argv) {
     plat::InitDecimalSeparatorFromLocale();
+    // Ctrl+C or a kill in the middle of a save or an export leaves no temporary file behind.
+    plat::InstallInterruptCleanup();
     // Like the viewer's main window, the tool keeps one compressor for its whole life:
     // every load accepts gzip and plain files, every save writes gzip.
     TvlmGZipCompressor compressor;

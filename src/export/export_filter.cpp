@@ -6,6 +6,7 @@
 #include "objects/memo.h"
 #include "objects/page.h"
 #include "platform/errors.h"
+#include "platform/graphic.h"
 #include "platform/numbers.h"
 #include "platform/ui_services.h"
 #include "printing/page_range.h"
@@ -80,6 +81,7 @@ void ExportPage(TvlmPreviewPages& pages, TvlmCustomExportFilter& filter, int ind
     TvlmReportPage* page = pages.GetPage(index);
     if (!page) return;
     if (pages.PageProgressEvent) pages.PageProgressEvent(index + 1);
+    const plat::PicturePageScope pictures;  // the page's pictures share one memory budget
     filter.BeginPage(*page, index);
     struct EndPageGuard {
         TvlmCustomExportFilter& f;

@@ -1,6 +1,6 @@
 #include "export/html_export.h"
 
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -13,7 +13,9 @@
 #include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/numbers.h"
+#include "platform/temp_file.h"
 #include "platform/ui_services.h"
+#include "platform/url_policy.h"
 #include "storage/report.h"
 #include "storage/resources.h"
 
@@ -46,7 +48,7 @@ std::string JsString(const std::string& s) {
             out += "\\x3c";
         else if (c == '\r' || c == '\n')
             out += ' ';
-        else
+        else if (!IsStrayControl(static_cast<unsigned char>(c)))
             out += c;
     }
     return out;
@@ -57,7 +59,7 @@ std::string JsString(const std::string& s) {
 std::string CssName(const std::string& ansi) {
     std::string out;
     for (char c : plat::AnsiToUtf8(ansi))
-        if (!std::strchr("<>{};\"\\", c)) out += c;
+        if (!std::strchr("<>{};\"\\", c) && !IsStrayControl(static_cast<unsigned char>(c))) out += c;
     return out;
 }
 
@@ -66,14 +68,6 @@ std::string AbsoluteFolder(const std::string& file) {
     std::error_code ec;
     std::filesystem::path p = std::filesystem::absolute(file, ec);
     return ec ? FileFolder(file) : FileFolder(p.lexically_normal().string());
-}
-
-void MakeFolder(const std::string& folder) {
-    if (folder.empty()) return;
-    std::string path = folder;
-    if (path.size() > 1 && path.back() == '/') path.pop_back();
-    if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST)
-        throw plat::FileError("Cannot create the folder \"" + path + "\": " + std::strerror(errno));
 }
 
 const char* kHAlign[] = {"Left", "Right", "Center", "Justify"};
@@ -251,8 +245,26 @@ bool TvlmHTMLExport::BeginExport() {
     matrix_->Tolerance = 0.5;
     matrix_->RotatedAsPicture = true;
     matrix_->MergeFrames = true;
-    if (!PicsInSameFolder) MakeFolder(PictureFolder());
+    madeFolder_.clear();
+    if (!PicsInSameFolder && plat::MakeSideFolder(PictureFolder())) {
+        madeFolder_ = PictureFolder();
+        plat::RemoveOnInterrupt(madeFolder_, true);
+    }
     return true;
+}
+
+void TvlmHTMLExport::EndExport() {
+    // A run that fails or is interrupted leaves no empty folder of its own behind.
+    struct Forget {
+        TvlmHTMLExport& self;
+        ~Forget() {
+            if (self.madeFolder_.empty()) return;
+            plat::KeepOnInterrupt(self.madeFolder_);
+            if (self.RunFailed()) rmdir(self.madeFolder_.c_str());
+            self.madeFolder_.clear();
+        }
+    } forget{*this};
+    TvlmTableExportFilter::EndExport();
 }
 
 void TvlmHTMLExport::EndPage(TvlmReportPage& page, int index) {
@@ -263,7 +275,7 @@ void TvlmHTMLExport::EndPage(TvlmReportPage& page, int index) {
     if (std::uncaught_exceptions() > pendingErrors_) failed_ = true;
     if (failed_ || !matrix_) return;
     matrix_->Prepare();
-    TvlmExportFile out(PictureFolder() + std::to_string(pagesStarted_) + ".html");
+    TvlmExportFile out(PictureFolder() + std::to_string(pagesStarted_) + ".html", true);
     WriteTable(out);
     out.Commit();
     matrix_->Clear();
@@ -277,7 +289,7 @@ void TvlmHTMLExport::WriteOutput() {
     if (!Multipage) {
         if (ShowProgress) ExportProgress().Start(pagesStarted_ - 1, vlmGet("ProgressWait"), true, true);
         matrix_->Prepare();
-        TvlmExportFile out(Navigator ? PictureFolder() + "main.html" : FileName);
+        TvlmExportFile out(Navigator ? PictureFolder() + "main.html" : FileName, Navigator);
         if (ShowProgress && ExportProgress().CancelRequested()) {
             // Hidden here, the pressed Cancel ends with this run and cannot stop the next.
             ExportProgress().Hide();
@@ -317,7 +329,7 @@ void TvlmHTMLExport::WriteNavigator() {
     put("%2", JsString(repName));
     put("%3", Multipage ? "1" : "0");
     put("%4", JsString(prefix));
-    TvlmExportFile out(PictureFolder() + "nav.html");
+    TvlmExportFile out(PictureFolder() + "nav.html", true);
     out.Line(text);
     out.Commit();
 }
@@ -344,14 +356,22 @@ std::string TvlmHTMLExport::CellText(const TvlmIEMObject& object) const {
         text = TrimText(TaggedHtml(object));
     } else {
         std::string utf8 = plat::AnsiToUtf8(CleanExportText(object.Text()));
+        // One pass, however many lines: a memo may hold millions of line breaks.
         std::string escaped;
-        if (RawMarkup) {
-            for (char c : utf8) c == '"' ? escaped += "&quot;" : escaped += c;
-        } else {
-            escaped = EscapeMarkup(utf8);
+        escaped.reserve(utf8.size());
+        for (size_t i = 0; i < utf8.size(); ++i) {
+            const char c = utf8[i];
+            if (c == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n') {
+                escaped += "<br>";
+                ++i;
+            } else if (!RawMarkup) {
+                AppendEscapedMarkup(escaped, c);
+            } else if (c == '"') {
+                escaped += "&quot;";
+            } else if (!IsStrayControl(static_cast<unsigned char>(c))) {
+                escaped += c;
+            }
         }
-        for (size_t at = 0; (at = escaped.find("\r\n", at)) != std::string::npos;)
-            escaped.replace(at, 2, "<br>");
         text = TrimText(escaped);
     }
     return text.empty() ? "&nbsp" : text;
@@ -364,6 +384,9 @@ std::string TvlmHTMLExport::Cell(const TvlmIEMObject& object, int32_t colSpan, i
     if (ExportStyles) s += " class=\"s" + std::to_string(object.StyleIndex) + "\"";
     if (TrimText(object.Text()).empty()) s += " style=\"font-size:1px\"";
     s += ">";
+    // Pages of the report, anchors and web or mail addresses become links; anything else
+    // (javascript:, data:, file: ...) would run or open in the reader's browser, so it is
+    // left out and the cell shows its text alone.
     std::string link = TrimText(object.Link);
     if (!link.empty()) {
         if (link[0] == '@') {
@@ -372,10 +395,14 @@ std::string TvlmHTMLExport::Cell(const TvlmIEMObject& object, int32_t colSpan, i
                 link = (MozillaFrames ? LinkPrefix() : std::string()) + UrlPath(page) + ".html";
             else
                 link = "#" + UrlPath(page);
+        } else if (link[0] == '#') {
+            link = EscapeMarkup(plat::AnsiToUtf8(link));
+        } else if (std::optional<std::string> safe = plat::SafeExternalUrl(plat::AnsiToUtf8(link))) {
+            link = EscapeMarkup(*safe);
         } else {
-            link = EscapeMarkup(plat::AnsiToUtf8(object.Link));
+            link.clear();
         }
-        s += "<a href=\"" + link + "\">";
+        if (!link.empty()) s += "<a href=\"" + link + "\">";
     }
     if (object.HasText) {
         s += CellText(object);

@@ -40,6 +40,7 @@ class TvlmHTMLExport : public TvlmTableExportFilter {
     int RunOptionsDialog() override;
     bool BeginExport() override;
     void EndPage(TvlmReportPage& page, int index) override;
+    void EndExport() override;
 
     // Where pictures and page files go on disk (a folder path ending in "/", or the
     // target's name with its extension replaced by "." when they sit beside it).
@@ -63,4 +64,5 @@ class TvlmHTMLExport : public TvlmTableExportFilter {
     std::string Title() const;
 
     int32_t pictureCounter_ = 0;
+    std::string madeFolder_;  // the side folder this run made, removed again if it fails
 };

@@ -160,6 +160,8 @@ std::string TvlmRTFExport::RtfText(const std::string& ansi) {
         } else if (c == U'\\' || c == U'{' || c == U'}') {
             out += '\\';
             out += static_cast<char>(c);
+        } else if (IsStrayControl(c)) {
+            continue;
         } else if (c < 0x80) {
             out += static_cast<char>(c);
         } else {

@@ -109,6 +109,8 @@ std::string TvlmXMLExport::XmlText(const std::string& ansi) {
             out += "&gt;";
         } else if (c == '&') {
             out += "&amp;";
+        } else if (IsStrayControl(static_cast<unsigned char>(c))) {
+            continue;
         } else {
             out += c;
         }

@@ -236,7 +236,9 @@ void TvlmPDFPage::AddMemoText(TvlmCustomMemoView& memo, const TFont& font) {
 
 void TvlmPDFPage::AddPicture(TvlmView& view) {
     const double l = view.AbsLeft(), t = view.AbsTop(), w = view.Width(), h = view.Height();
-    double bw = static_cast<double>(plat::Round(w) + 1), bh = static_cast<double>(plat::Round(h) + 1);
+    // Sizes from the file are bounded before the one pixel of frame is added; the bitmap is
+    // scaled down to the image limits below anyway.
+    double bw = static_cast<double>(plat::Round32(w)) + 1, bh = static_cast<double>(plat::Round32(h)) + 1;
     if (!(bw >= 1 && bh >= 1)) return;
     double scale = 1;
     if (bw * bh > kMaxImagePixels) scale = std::sqrt(kMaxImagePixels / (bw * bh));

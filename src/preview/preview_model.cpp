@@ -1,6 +1,7 @@
 #include "preview/preview_model.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "objects/page.h"
 #include "platform/codepage.h"
@@ -337,8 +338,12 @@ TvlmPreviewModel::Hit TvlmPreviewModel::HitTest(int x, int y, bool click, int cu
             break;
         case TvlmHitResult::Action::OpenUrl:
             hit.Link.Url = plat::AnsiToUtf8(r.Url);
-            hit.Link.What = IsSafeExternalUrl(hit.Link.Url) ? TvlmLinkTarget::Kind::External
-                                                            : TvlmLinkTarget::Kind::Refused;
+            if (std::optional<std::string> safe = plat::SafeExternalUrl(hit.Link.Url)) {
+                hit.Link.Url = *safe;
+                hit.Link.What = TvlmLinkTarget::Kind::External;
+            } else {
+                hit.Link.What = TvlmLinkTarget::Kind::Refused;
+            }
             break;
     }
     return hit;

@@ -72,6 +72,9 @@ constexpr TvlmResourceEntry kEntries[] = {
 
     // Preview window: status bar, message panel, close button and zoom box texts.
     {"pvPageOfPages", "頁 %d / %d"},
+    {"pvPageNotDrawn", "第 %d 頁無法顯示："},
+    {"pvOutOfMemory", "記憶體不足，無法繪製這一頁。"},
+    {"pvUnknownError", "發生不明的錯誤。"},
     {"pvFirstPass", "第一次處理過程: 頁 "},
     {"pvNoPrinter", "在你的系統沒有安裝印表機"},
     {"pvSavingFile", "儲存檔案..."},
