@@ -170,6 +170,7 @@ TvlmPreviewForm* TMainForm::OpenVL3File(const QString& fileName) {
         if (closeWhenIdle_) QTimer::singleShot(0, this, &TMainForm::CloseWhenIdle);
     });
     form->setWindowTitle(form->windowTitle() + " " + QFileInfo(fileName).fileName());
+    form->setWindowFilePath(QFileInfo(fileName).absoluteFilePath());
     QMdiSubWindow* sub = mdi_->addSubWindow(form);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowIcon(AppIcon());

@@ -366,10 +366,14 @@ void TvlmPreviewForm::Print(bool checkPrinters) {
     if (busy_) return;
     PrintFunction& hook = PrintHook();
     try {
-        // Ctrl+P goes straight to the print dialog, which may print to a file.
-        if (checkPrinters && !hook && !Printers().HasPhysicalPrinters()) {
-            ShowError(ResText("pvNoPrinter"));
-            return;
+        if (checkPrinters && !hook) {
+            // The printers may have come (or the print server come up) since the list was made.
+            if (!Printers().HasPhysicalPrinters()) SetPrinters(nullptr);
+            TvlmPrinters& printers = Printers();
+            if (!printers.HasPhysicalPrinters()) {
+                ShowError(ResText(printers.ServerReachable ? "pvNoPrinter" : "prServerDown"));
+                return;
+            }
         }
     } catch (const std::exception& e) {
         ShowError(FromAnsi(e.what()));
@@ -383,7 +387,9 @@ void TvlmPreviewForm::Print(bool checkPrinters) {
         preview_->ShowMessage(ResText("pvPrintingPage") + " " + QString::number(n), true);
         QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
     };
-    std::string title = ToAnsi(windowTitle());
+    // The job is named after the report's file, not after the window.
+    const QString file = windowFilePath();
+    std::string title = ToAnsi(file.isEmpty() ? windowTitle() : QFileInfo(file).completeBaseName());
     RunLocked({}, [&] {
         if (hook)
             hook(report_, page);
@@ -668,7 +674,7 @@ void TvlmPreviewForm::keyPressEvent(QKeyEvent* event) {
             break;
         case Qt::Key_P:
             if (!ctrl) return QMainWindow::keyPressEvent(event);
-            Print(false);
+            Print(true);
             break;
         case Qt::Key_S:
             if (!ctrl) return QMainWindow::keyPressEvent(event);
