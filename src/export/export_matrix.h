@@ -155,6 +155,7 @@ class TvlmIEMatrix {
     void Place(TvlmIEMObjectList& p) const;
     void BuildCellMap();
     void CutFragments();
+    void SlicePictures(std::vector<TvlmIEMObject*>& fragments);
     void MergeFrameSides();
     int32_t& Cell(int32_t col, int32_t row) {
         return cellMap_[static_cast<size_t>(col) + static_cast<size_t>(row) * static_cast<size_t>(colCount_)];

@@ -434,6 +434,8 @@ void TvlmHTMLExport::WriteTable(TvlmExportFile& out) {
     std::string table = "<table";
     if (FixedWidth) table += " width=\"" + std::to_string(plat::Round(m.MaxRight - m.ContentLeft)) + "\"";
     table += " border=\"0\" cellspacing=\"0\" cellpadding=\"0\"";
+    // Fixed layout keeps the columns at the widths of the first row whatever a cell holds.
+    if (FixedWidth) table += " style=\"table-layout:fixed\"";
     std::string header = "<tr height=\"1\">";
     for (int32_t c = 0; c + 1 < m.ColCount(); ++c)
         header += "<td width=\"" + std::to_string(plat::Round(m.X(c + 1) - m.X(c))) + "\"></td>";

@@ -90,7 +90,8 @@ TEST(HTMLExport, SpansRowsHeightsAndWidths) {
     std::string html = Export(*report, dir.Path("r.html"));
     EXPECT_NE(html.find("<td colspan=\"2\" rowspan=\"3\" class=\"s0\">big</td>"), std::string::npos) << html;
     EXPECT_NE(html.find("<tr height=\"10\">"), std::string::npos);  // 10.3 / 1.03
-    EXPECT_NE(html.find("<table width=\"110\" border=\"0\" cellspacing=\"0\" cellpadding=\"0\">"),
+    EXPECT_NE(html.find("<table width=\"110\" border=\"0\" cellspacing=\"0\" cellpadding=\"0\" "
+                        "style=\"table-layout:fixed\">"),
               std::string::npos);
     // The second row holds only the cell right of the span: no <td> for covered cells.
     EXPECT_NE(html.find("<tr height=\"10\">\r\n<td class=\"s0\">d</td>\r\n</tr>"), std::string::npos) << html;
