@@ -186,6 +186,9 @@ TEST(HTMLExport, FilesOfEachMode) {
     EXPECT_NE(frameset.find("<frame name=\"mainFrame\" src=\"nav.files/main.html\">"), std::string::npos);
     EXPECT_NE(ReadFile(dir.Path("nav.files/nav.html")).find("var vlPgCnt = 2;"), std::string::npos);
     EXPECT_EQ(ReadFile(dir.Path("nav.files/main.html")).substr(0, 12), "<html><head>");
+    // The navigator's main page sits with its pictures.
+    EXPECT_NE(ReadFile(dir.Path("nav.files/main.html")).find("<img src=\"img0.jpg\" alt=\"\"/>"),
+              std::string::npos);
 }
 
 TEST(HTMLExport, AFolderThatCannotBeMadeEndsTheRunWithItsError) {
