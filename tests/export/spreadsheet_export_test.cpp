@@ -60,7 +60,10 @@ TEST(XMLExport, WorkbookCellsStylesAndBreaks) {
               std::string::npos)
         << xml;
     EXPECT_EQ(Count(xml, "<Data ss:Type=\"String\">span</Data>"), 1);
-    EXPECT_EQ(xml.find("hidden"), std::string::npos);
+    // A white memo without frame keeps its text, without fill.
+    EXPECT_EQ(Count(xml, "<Data ss:Type=\"String\">hidden</Data>"), 1);
+    EXPECT_EQ(xml.find("<Interior ss:Color=\"#ffffff\""), std::string::npos);
+    EXPECT_NE(xml.find("<Interior ss:Color=\"#ff0000\" ss:Pattern=\"Solid\"/>"), std::string::npos);
     EXPECT_EQ(Count(xml, "ss:Weight=\"3\" "), 4);
     EXPECT_GE(Count(xml, "ss:Weight=\"1\" "), 1);
     EXPECT_EQ(Count(xml, "<RowBreak>"), 2);
