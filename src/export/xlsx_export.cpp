@@ -7,8 +7,10 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <tuple>
 #include <vector>
 
+#include "export/cell_value.h"
 #include "export/export_output.h"
 #include "objects/component.h"
 #include "objects/enums.h"
@@ -129,69 +131,9 @@ std::string TvlmXLSExport::CleanCellText(const std::string& text) {
 }
 
 bool TvlmXLSExport::ParseNumber(const std::string& text, double& value) {
-    std::string s = TrimText(text);
-    bool negative = false, percent = false;
-    if (s.size() >= 2 && s.front() == '(' && s.back() == ')') {
-        negative = true;
-        s = s.substr(1, s.size() - 2);
-    }
-    if (!s.empty() && s.back() == '%') {
-        percent = true;
-        s.pop_back();
-    }
-    size_t i = 0;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-        if (negative) return false;
-        negative = s[i] == '-';
-        ++i;
-    }
-    std::string digits;  // the number without thousands separators
-    int significant = 0;
-    bool leading = true;
-    auto digit = [&](char c) {
-        digits += c;
-        if (c != '0') leading = false;
-        if (!leading) ++significant;
-    };
-    // Integer part, optionally grouped by commas in threes.
-    size_t groupStart = i, groupLen = 0;
-    bool grouped = false;
-    while (i < s.size() && (std::isdigit(static_cast<unsigned char>(s[i])) || s[i] == ',')) {
-        if (s[i] == ',') {
-            if (i == groupStart || (grouped ? groupLen != 3 : groupLen > 3)) return false;
-            grouped = true;
-            groupLen = 0;
-        } else {
-            digit(s[i]);
-            ++groupLen;
-        }
-        ++i;
-    }
-    if (grouped && groupLen != 3) return false;
-    bool any = !digits.empty();
-    if (i < s.size() && s[i] == '.') {
-        digits += '.';
-        ++i;
-        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
-            digit(s[i]);
-            any = true;
-            ++i;
-        }
-    }
-    if (!any) return false;
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-        digits += 'e';
-        ++i;
-        if (i < s.size() && (s[i] == '+' || s[i] == '-')) digits += s[i++];
-        if (i >= s.size() || !std::isdigit(static_cast<unsigned char>(s[i]))) return false;
-        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) digits += s[i++];
-    }
-    if (i != s.size() || significant > 15) return false;
-    double v = std::strtod(digits.c_str(), nullptr);  // only digits, '.' and 'e': no locale involved
-    if (!std::isfinite(v)) return false;
-    if (percent) v /= 100;
-    value = negative ? -v : v;
-    return true;
+    const TvlmCellValue v = TvlmCellValue::Of(text);
+    if (v.IsNumber) value = v.Number;
+    return v.IsNumber;
 }
 
 // ---- the workbook ----
@@ -254,14 +196,15 @@ void TvlmXLSExport::WriteWorkbook(const std::string& path) {
     }
 
     // One format per style and frame sides; every cell wraps its text.
-    std::map<std::pair<int32_t, int32_t>, lxw_format*> formats;
-    auto format = [&](const TvlmIEMObject& o, uint8_t sides) -> lxw_format* {
+    std::map<std::tuple<int32_t, int32_t, std::string>, lxw_format*> formats;
+    auto format = [&](const TvlmIEMObject& o, uint8_t sides, const std::string& numbers = {}) -> lxw_format* {
         const int32_t style = ExportStyles ? o.StyleIndex : -1;
         if (style < 0) sides = 0;
-        auto key = std::make_pair(style, static_cast<int32_t>(sides));
+        auto key = std::make_tuple(style, static_cast<int32_t>(sides), numbers);
         if (auto it = formats.find(key); it != formats.end()) return it->second;
         lxw_format* f = workbook_add_format(book.get());
         format_set_text_wrap(f);
+        if (!numbers.empty()) format_set_num_format(f, numbers.c_str());
         if (style >= 0) {
             const TvlmIEMStyle& st = m.StyleAt(style);
             const int32_t fs = st.Font.Style();
@@ -294,13 +237,16 @@ void TvlmXLSExport::WriteWorkbook(const std::string& path) {
     if (!cancelled() && ShowProgress)
         progress.Start(m.StyleCount() - 1, vlmGet("ProgressStyles"), true, true);
 
-    auto writeValue = [&](lxw_row_t row, lxw_col_t col, const std::string& ansi, lxw_format* f) {
+    // A number keeps the form the report showed it in through its cell's number format.
+    auto writeValue = [&](lxw_row_t row, lxw_col_t col, const std::string& ansi, const TvlmIEMObject& o,
+                          uint8_t sides) {
         const std::string text = CleanCellText(ansi);
-        double number = 0;
+        const TvlmCellValue value = TvlmCellValue::Of(text);
+        lxw_format* f = format(o, sides, value.IsNumber ? value.Format : std::string());
         if (text.empty())
             Check(worksheet_write_blank(sheet, row, col, f), "cell");
-        else if (ParseNumber(text, number))
-            Check(worksheet_write_number(sheet, row, col, number, f), "cell");
+        else if (value.IsNumber)
+            Check(worksheet_write_number(sheet, row, col, value.Number, f), "cell");
         else
             Check(worksheet_write_string(sheet, row, col, CellString(plat::AnsiToUtf8(text)).c_str(), f),
                   "cell");
@@ -324,9 +270,9 @@ void TvlmXLSExport::WriteWorkbook(const std::string& path) {
                 const uint8_t sides = o->Style ? o->Style->FrameTyp : 0;
                 const bool spans = p.ColSpan > 1 || p.RowSpan > 1;
                 if (MergeCells && spans) {
-                    lxw_format* f = format(*o, sides);
-                    Check(worksheet_merge_range(sheet, r0, c0, r1, c1, "", f), "merged cells");
-                    writeValue(r0, c0, o->Text(), f);
+                    Check(worksheet_merge_range(sheet, r0, c0, r1, c1, "", format(*o, sides)),
+                          "merged cells");
+                    writeValue(r0, c0, o->Text(), *o, sides);
                 } else {
                     // Without merging the style covers the range and the borders its outline.
                     for (lxw_row_t y = r0; y <= r1; ++y)
@@ -336,11 +282,11 @@ void TvlmXLSExport::WriteWorkbook(const std::string& path) {
                             if (x == c1) edge |= 2;
                             if (y == r0) edge |= 4;
                             if (y == r1) edge |= 8;
-                            lxw_format* f = format(*o, static_cast<uint8_t>(sides & edge));
+                            const uint8_t own = static_cast<uint8_t>(sides & edge);
                             if (y == r0 && x == c0)
-                                writeValue(y, x, o->Text(), f);
+                                writeValue(y, x, o->Text(), *o, own);
                             else
-                                Check(worksheet_write_blank(sheet, y, x, f), "cell");
+                                Check(worksheet_write_blank(sheet, y, x, format(*o, own)), "cell");
                         }
                 }
             } else if (ExportPictures && o->Picture && !o->Picture->Empty()) {

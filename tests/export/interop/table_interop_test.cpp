@@ -66,7 +66,11 @@ std::string ReportXml() {
         "<TvlmShapeView Name=\"Band\" Left=\"0\" Top=\"140\" Width=\"299\" Height=\"25\" "
         "Shape=\"skRoundRectangle\" Color=\"65535\"/>" +
         Memo("Sub", 40, 140, 160, 26, A("小計"), "HAlign=\"haCenter\"") +
-        Memo("Link", 0, 180, 100, 20, A("第三頁"), "URL=\"@3\"");
+        Memo("Link", 0, 180, 100, 20, A("第三頁"), "URL=\"@3\"") +
+        // Values whose shown form a spreadsheet must keep.
+        Memo("Pct", 0, 210, 60, 20, "5%") + Memo("Fixed", 60, 210, 60, 20, "1,234.50") +
+        Memo("Paren", 120, 210, 60, 20, "(12.00)") + Memo("Zeros", 180, 210, 60, 20, "00123") +
+        Memo("Date", 240, 210, 60, 20, "2024/01/05") + Memo("Exp", 0, 230, 60, 20, "1e5");
     std::string page2 = Memo("Second", 0, 0, 300, 20, A("第二頁 合計"), head);
     std::string page3 = Memo("Third", 0, 0, 600, 20, A("橫向第三頁"), head);
     return "<?xml version=\"1.0\"?><preparedreport><previewpages>" + Page(page1) + Page(page2) +
@@ -216,7 +220,8 @@ TEST_F(TableInterop, OpenpyxlReadsTheWorkbookValuesAndTypes) {
         "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
         "for row in ws.iter_rows():\n"
         "    for c in row:\n"
-        "        if c.value is not None: print(c.coordinate, type(c.value).__name__, c.value)\n"
+        "        if c.value is not None: print(c.coordinate, type(c.value).__name__, c.value, "
+        "c.number_format)\n"
         "print('merged', len(ws.merged_cells.ranges))\n"
         "print('breaks', len(ws.row_breaks.brk))\n"
         "media = [n for n in zipfile.ZipFile(sys.argv[1]).namelist() if n.startswith('xl/media/')]\n"
@@ -224,8 +229,11 @@ TEST_F(TableInterop, OpenpyxlReadsTheWorkbookValuesAndTypes) {
     plat::WriteWholeFile(dir_.Path("read.py"), script);
     std::string out;
     ASSERT_EQ(Shell(python + " " + Quote(dir_.Path("read.py")) + " " + Quote(book), out), 0) << out;
-    for (const char* expected : {" str 月報表 <測試> & Co", " str A-000001", " str 印表機", " float 4357.42",
-                                 " float -476.14", " int 12", " str 第二頁 合計", "breaks 2", "images 3"})
+    for (const char* expected :
+         {" str 月報表 <測試> & Co", " str A-000001", " str 印表機", " float 4357.42 0.00",
+          " float -476.14 0.00", " int 12 General", " str 第二頁 合計", " float 0.05 0%",
+          " float 1234.5 #,##0.00", " int -12 0.00;(0.00)", " str 00123",
+          " datetime 2024-01-05 00:00:00 yyyy/mm/dd", " str 1e5", "breaks 2", "images 3"})
         EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
 }
 
