@@ -81,6 +81,10 @@ plat::Bitmap TvlmIEMPicture::Bitmap() const {
     return b;
 }
 
+std::string TvlmIEMPicture::Packed() const {
+    return std::to_string(width_) + "x" + std::to_string(height_) + ":" + data_;
+}
+
 // ---- styles and objects ----
 
 bool TvlmIEMStyle::SameAs(const TvlmIEMStyle& o) const {

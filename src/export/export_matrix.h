@@ -48,6 +48,8 @@ class TvlmIEMPicture {
     int32_t Height() const { return height_; }
     bool Empty() const { return width_ <= 0 || height_ <= 0; }
     plat::Bitmap Bitmap() const;
+    // The compressed pixels with the size: equal for equal pictures.
+    std::string Packed() const;
 
   private:
     int32_t width_ = 0, height_ = 0;

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "export/cell_value.h"
@@ -144,7 +145,9 @@ void TvlmXLSExport::WriteWorkbook(const std::string& path) {
     if (R > kMaxRows || C > kMaxColumns)
         throw plat::Error("Workbook export: the table has " + std::to_string(R) + " rows and " +
                           std::to_string(C) + " columns, more than a worksheet holds");
+    // Rows go out as they are written, so that memory stays flat however long the report.
     lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
     WorkbookPtr book(workbook_new_opt(path.c_str(), &options));
     if (!book) throw plat::Error("Workbook export: cannot create the workbook");
     lxw_worksheet* sheet = workbook_add_worksheet(book.get(), nullptr);
@@ -166,15 +169,12 @@ void TvlmXLSExport::WriteWorkbook(const std::string& path) {
         }
     } hide{ShowProgress};
 
-    // Row heights and the page breaks before the rows that follow each page's end.
+    // The page breaks before the rows that follow each page's end.
     if (ShowProgress) progress.Start(R - 1, vlmGet("ProgressRows"), true, true);
     std::vector<lxw_row_t> breaks;
     int32_t page = 0;
     for (int32_t r = 1; r < R && !cancelled(); ++r) {
         if (ShowProgress) progress.SetPosition(r);
-        Check(worksheet_set_row(sheet, static_cast<lxw_row_t>(r - 1),
-                                std::min((m.Y(r) - m.Y(r - 1)) / 1.31, 409.0), nullptr),
-              "row height");
         // The end of the last page is not a break.
         if (r + 1 < R && page < m.PageCount() && m.PageAt(page).Offset <= m.Y(r)) {
             if (breaks.size() < LXW_BREAKS_MAX) breaks.push_back(static_cast<lxw_row_t>(r + 1));
@@ -252,50 +252,63 @@ void TvlmXLSExport::WriteWorkbook(const std::string& path) {
                   "cell");
     };
 
+    // Each distinct picture is encoded once, however often the report shows it.
+    std::unordered_map<std::string, std::string> pngs;
+
+    // Rows in order, each with its height and then its cells left to right: the cells an
+    // object covers after its first are formatted blanks.
     if (!cancelled() && ShowProgress) progress.Start(R, vlmGet("ProgressObjects"), true, true);
     for (int32_t r = 1; r <= R && !cancelled(); ++r) {
         if (ShowProgress) progress.SetPosition(r);
+        const lxw_row_t row = static_cast<lxw_row_t>(r - 1);
+        if (r < R)
+            Check(worksheet_set_row(sheet, row, std::min((m.Y(r) - m.Y(r - 1)) / 1.31, 409.0), nullptr),
+                  "row height");
         for (int32_t c = 1; c <= C; ++c) {
             const int32_t index = m.CellAt(c - 1, r - 1);
             TvlmIEMObject* o = m.ObjectByIndex(index);
-            if (!o || o->Written) continue;
-            o->Written = 1;
+            if (!o) continue;
             const TvlmIEMObjectList& p = m.PlacementOf(index);
             if (p.ColSpan <= 0 || p.RowSpan <= 0) continue;
-            const lxw_row_t r0 = static_cast<lxw_row_t>(r - 1),
-                            r1 = static_cast<lxw_row_t>(r - 2 + p.RowSpan);
-            const lxw_col_t c0 = static_cast<lxw_col_t>(c - 1),
-                            c1 = static_cast<lxw_col_t>(c - 2 + p.ColSpan);
+            const lxw_row_t r0 = static_cast<lxw_row_t>(p.Row),
+                            r1 = static_cast<lxw_row_t>(p.Row + p.RowSpan - 1);
+            const lxw_col_t col = static_cast<lxw_col_t>(c - 1), c0 = static_cast<lxw_col_t>(p.Col),
+                            c1 = static_cast<lxw_col_t>(p.Col + p.ColSpan - 1);
+            const bool first = !o->Written;
+            o->Written = 1;
             if (o->HasText) {
                 const uint8_t sides = o->Style ? o->Style->FrameTyp : 0;
-                const bool spans = p.ColSpan > 1 || p.RowSpan > 1;
-                if (MergeCells && spans) {
+                const bool merged = MergeCells && (p.ColSpan > 1 || p.RowSpan > 1);
+                // Without merging the style covers the range and the borders its outline.
+                uint8_t edge = 15;
+                if (!merged) {
+                    edge = 0;
+                    if (col == c0) edge |= 1;
+                    if (col == c1) edge |= 2;
+                    if (row == r0) edge |= 4;
+                    if (row == r1) edge |= 8;
+                }
+                const uint8_t own = static_cast<uint8_t>(sides & edge);
+                if (first)
+                    writeValue(row, col, o->Text(), *o, own);
+                else
+                    Check(worksheet_write_blank(sheet, row, col, format(*o, own)), "cell");
+                if (merged && row == r1 && col == c1) {
+                    // Recorded at its last cell, in the row being written: an earlier call would
+                    // write into later rows and end this one. The call blanks the cells of this
+                    // row again, so a one-row merge gets its value back.
                     Check(worksheet_merge_range(sheet, r0, c0, r1, c1, "", format(*o, sides)),
                           "merged cells");
-                    writeValue(r0, c0, o->Text(), *o, sides);
-                } else {
-                    // Without merging the style covers the range and the borders its outline.
-                    for (lxw_row_t y = r0; y <= r1; ++y)
-                        for (lxw_col_t x = c0; x <= c1; ++x) {
-                            uint8_t edge = 0;
-                            if (x == c0) edge |= 1;
-                            if (x == c1) edge |= 2;
-                            if (y == r0) edge |= 4;
-                            if (y == r1) edge |= 8;
-                            const uint8_t own = static_cast<uint8_t>(sides & edge);
-                            if (y == r0 && x == c0)
-                                writeValue(y, x, o->Text(), *o, own);
-                            else
-                                Check(worksheet_write_blank(sheet, y, x, format(*o, own)), "cell");
-                        }
+                    if (r0 == r1) writeValue(r0, c0, o->Text(), *o, own);
                 }
-            } else if (ExportPictures && o->Picture && !o->Picture->Empty()) {
-                const std::string png = plat::EncodePng(o->Picture->Bitmap());
+            } else if (first && ExportPictures && o->Picture && !o->Picture->Empty()) {
+                std::string& png = pngs[o->Picture->Packed()];
+                if (png.empty()) png = plat::EncodePng(o->Picture->Bitmap());
                 lxw_image_options image{};
                 // Pictures at 96 dpi: width / 1.43 and height / 1.34 points.
                 image.x_scale = 1 / (1.43 * 0.75);
                 image.y_scale = 1 / (1.34 * 0.75);
-                Check(worksheet_insert_image_buffer_opt(sheet, r0, c0,
+                Check(worksheet_insert_image_buffer_opt(sheet, row, col,
                                                         reinterpret_cast<const unsigned char*>(png.data()),
                                                         png.size(), &image),
                       "picture");
