@@ -416,7 +416,11 @@ void TvlmHTMLExport::WriteTable(TvlmExportFile& out) {
                      ((fs & fsUnderline) ? " text-decoration: underline;" : ""));
             out.Line(" background-color: " + HtmlColor(st.Color) + ";");
             if (st.FrameTyp & 15) {
-                out.Line(" border-color:" + HtmlColor(st.FrameColor) + "; border-style: solid;");
+                // Dashed and dotted frames keep their look; the browser draws the pattern.
+                static const char* const kStyles[] = {"solid",  "dashed", "dotted",
+                                                      "dashed", "dotted", "double"};
+                out.Line(" border-color:" + HtmlColor(st.FrameColor) +
+                         "; border-style: " + kStyles[st.FrameStyle < 6 ? st.FrameStyle : 0] + ";");
                 const std::string width = std::to_string(plat::Round(st.FrameWidth)) + "px;";
                 const char* sides[] = {"left", "right", "top", "bottom"};
                 for (int k = 0; k < 4; ++k)

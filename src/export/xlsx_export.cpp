@@ -39,6 +39,24 @@ uint32_t ExcelRgb(int32_t color) {
     return plat::ColorToRgb(color) & 0xFFFFFF;
 }
 
+uint8_t BorderOf(const TvlmIEMStyle& st) {
+    const bool wide = st.FrameWidth >= 2;
+    switch (st.FrameStyle) {
+        case fsDash:
+            return wide ? LXW_BORDER_MEDIUM_DASHED : LXW_BORDER_DASHED;
+        case fsDot:
+            return LXW_BORDER_DOTTED;
+        case fsDashDot:
+            return wide ? LXW_BORDER_MEDIUM_DASH_DOT : LXW_BORDER_DASH_DOT;
+        case fsDashDotDot:
+            return wide ? LXW_BORDER_MEDIUM_DASH_DOT_DOT : LXW_BORDER_DASH_DOT_DOT;
+        case fsDouble:
+            return LXW_BORDER_DOUBLE;
+        default:
+            return st.FrameWidth >= 3 ? LXW_BORDER_THICK : wide ? LXW_BORDER_MEDIUM : LXW_BORDER_THIN;
+    }
+}
+
 // A string cut to what a cell holds, never inside a UTF-8 sequence.
 std::string CellString(std::string utf8) {
     if (utf8.size() <= kMaxCellBytes) return utf8;
@@ -226,10 +244,13 @@ void TvlmXLSExport::WriteWorkbook(const std::string& path) {
             format_set_align(f, st.VAlign == vaBottom   ? LXW_ALIGN_VERTICAL_BOTTOM
                                 : st.VAlign == vaCenter ? LXW_ALIGN_VERTICAL_CENTER
                                                         : LXW_ALIGN_VERTICAL_TOP);
-            if (sides & 1) format_set_left(f, LXW_BORDER_THIN);
-            if (sides & 2) format_set_right(f, LXW_BORDER_THIN);
-            if (sides & 4) format_set_top(f, LXW_BORDER_THIN);
-            if (sides & 8) format_set_bottom(f, LXW_BORDER_THIN);
+            // The frame's width, pattern and colour, as near as the workbook's borders go.
+            const uint8_t border = BorderOf(st);
+            const uint32_t color = ExcelRgb(st.FrameColor);
+            if (sides & 1) format_set_left(f, border), format_set_left_color(f, color);
+            if (sides & 2) format_set_right(f, border), format_set_right_color(f, color);
+            if (sides & 4) format_set_top(f, border), format_set_top_color(f, color);
+            if (sides & 8) format_set_bottom(f, border), format_set_bottom_color(f, color);
         }
         formats.emplace(key, f);
         return f;

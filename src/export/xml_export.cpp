@@ -16,6 +16,8 @@ namespace {
 
 const char* kHAlign[] = {"Left", "Right", "Center", "Justify"};
 const char* kVAlign[] = {"Top", "Bottom", "Center"};
+// Border line styles for the frame styles solid, dash, dot, dash-dot, dash-dot-dot, double.
+const char* kLineStyles[] = {"Continuous", "Dash", "Dot", "DashDot", "DashDotDot", "Double"};
 
 std::string Utf8Escaped(const std::string& ansi) {
     return EscapeMarkup(plat::AnsiToUtf8(ansi));
@@ -177,9 +179,10 @@ void TvlmXMLExport::WriteWorkbook(TvlmExportFile& out) {
             const char* sides[] = {"Left", "Right", "Top", "Bottom"};
             for (int k = 0; k < 4; ++k)
                 if (st.FrameTyp & (1 << k))
-                    out.Line(std::string("<Border ss:Position=\"") + sides[k] +
-                             "\" ss:LineStyle=\"Continuous\" ss:Weight=\"" + (st.FrameWidth > 1 ? "3" : "1") +
-                             "\" ss:Color=\"" + HtmlColor(st.FrameColor) + "\" />");
+                    out.Line(std::string("<Border ss:Position=\"") + sides[k] + "\" ss:LineStyle=\"" +
+                             kLineStyles[st.FrameStyle < 6 ? st.FrameStyle : 0] + "\" ss:Weight=\"" +
+                             (st.FrameWidth > 1 ? "3" : "1") + "\" ss:Color=\"" + HtmlColor(st.FrameColor) +
+                             "\" />");
             out.Line("</Borders>");
             out.Line("</Style>");
         }

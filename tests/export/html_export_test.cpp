@@ -65,9 +65,11 @@ TEST(HTMLExport, StyleTagsBecomeHtmlAndRawMarkupStaysOnRequest) {
 
 TEST(HTMLExport, DocumentIsUtf8WithEscapedTitleAndStyles) {
     ScratchDir dir;
-    auto report = ReportOf(Page(Memo("M", 0, 0, 100, 20, "x",
-                                     "ParentFont=\"False\" Font.Name=\"" + A("新細明體") +
-                                         "\" Font.Height=\"-13\" Font.Style=\"3\" Color=\"255\"")));
+    auto report =
+        ReportOf(Page(Memo("M", 0, 0, 100, 20, "x",
+                           "ParentFont=\"False\" Font.Name=\"" + A("新細明體") +
+                               "\" Font.Height=\"-13\" Font.Style=\"3\" Color=\"255\"") +
+                      Memo("Dotted", 0, 30, 100, 20, "y", "Frame.Typ=\"15\" Frame.Style=\"fsDot\"")));
     report->ReportOptions.Name = A("報表 <b>&");
     std::string html = Export(*report, dir.Path("r.html"));
     EXPECT_TRUE(ValidUtf8(html));
@@ -77,6 +79,7 @@ TEST(HTMLExport, DocumentIsUtf8WithEscapedTitleAndStyles) {
               std::string::npos)
         << html;
     EXPECT_NE(html.find(" background-color: #ff0000;"), std::string::npos);
+    EXPECT_NE(html.find(" border-color:#000000; border-style: dotted;"), std::string::npos) << html;
     EXPECT_NE(html.find("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"),
               std::string::npos);
 }

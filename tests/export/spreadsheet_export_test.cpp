@@ -43,6 +43,7 @@ TEST(XMLExport, WorkbookCellsStylesAndBreaks) {
              Memo("E", 150, 0, 10, 20, "e", "Frame.Typ=\"1\"") +
              Memo("F", 150, 20, 10, 20, "f", "Frame.Typ=\"1\"") +
              Memo("White", 0, 100, 50, 20, "hidden", "Color=\"16777215\"") +
+             Memo("Dashed", 100, 100, 50, 20, "dash", "Frame.Typ=\"15\" Frame.Style=\"fsDash\"") +
              Memo("Name", 0, 130, 50, 20, "n",
                   "ParentFont=\"False\" Font.Name=\"" + A("新細明體") +
                       "\" Font.Height=\"-16\" Color=\"255\"")) +
@@ -68,6 +69,7 @@ TEST(XMLExport, WorkbookCellsStylesAndBreaks) {
     EXPECT_EQ(Count(xml, "ss:Weight=\"3\" "), 4);
     EXPECT_GE(Count(xml, "ss:Weight=\"1\" "), 1);
     EXPECT_EQ(Count(xml, "<RowBreak>"), 2);
+    EXPECT_EQ(Count(xml, "ss:LineStyle=\"Dash\""), 4);
     EXPECT_NE(xml.find("<Column ss:AutoFitWidth=\"0\" ss:Width=\"34.965034965035\"/>"), std::string::npos);
     EXPECT_EQ(xml.find("Width=\"34,"), std::string::npos);
     EXPECT_NE(xml.find("<PageMargins x:Bottom=\"0.393700787401575\""), std::string::npos);

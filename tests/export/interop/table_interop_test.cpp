@@ -70,7 +70,9 @@ std::string ReportXml() {
         // Values whose shown form a spreadsheet must keep.
         Memo("Pct", 0, 210, 60, 20, "5%") + Memo("Fixed", 60, 210, 60, 20, "1,234.50") +
         Memo("Paren", 120, 210, 60, 20, "(12.00)") + Memo("Zeros", 180, 210, 60, 20, "00123") +
-        Memo("Date", 240, 210, 60, 20, "2024/01/05") + Memo("Exp", 0, 230, 60, 20, "1e5");
+        Memo("Date", 240, 210, 60, 20, "2024/01/05") + Memo("Exp", 0, 230, 60, 20, "1e5") +
+        Memo("Dash", 100, 230, 60, 20, "dashed",
+             "Frame.Typ=\"15\" Frame.Style=\"fsDash\" Frame.Width=\"2\" Frame.Color=\"255\"");
     std::string page2 = Memo("Second", 0, 0, 300, 20, A("第二頁 合計"), head);
     std::string page3 = Memo("Third", 0, 0, 600, 20, A("橫向第三頁"), head);
     return "<?xml version=\"1.0\"?><preparedreport><previewpages>" + Page(page1) + Page(page2) +
@@ -222,6 +224,9 @@ TEST_F(TableInterop, OpenpyxlReadsTheWorkbookValuesAndTypes) {
         "    for c in row:\n"
         "        if c.value is not None: print(c.coordinate, type(c.value).__name__, c.value, "
         "c.number_format)\n"
+        "for row in ws.iter_rows():\n"
+        "    for c in row:\n"
+        "        if c.value == 'dashed': print('border', c.border.left.style, c.border.left.color.rgb)\n"
         "print('merged', len(ws.merged_cells.ranges))\n"
         "print('breaks', len(ws.row_breaks.brk))\n"
         "media = [n for n in zipfile.ZipFile(sys.argv[1]).namelist() if n.startswith('xl/media/')]\n"
