@@ -9,6 +9,7 @@
 #include "platform/errors.h"
 #include "platform/numbers.h"
 #include "platform/settings_store.h"
+#include "platform/temp_file.h"
 #include "platform/version.h"
 #include "storage/gzip_compressor.h"
 #include "storage/load_limits.h"
@@ -81,6 +82,8 @@ std::string CliOptions::Get(const std::string& name, const std::string& fallback
 
 int main(int argc, char** argv) {
     plat::InitDecimalSeparatorFromLocale();
+    // Ctrl+C or a kill in the middle of a save or an export leaves no temporary file behind.
+    plat::InstallInterruptCleanup();
     // Like the viewer's main window, the tool keeps one compressor for its whole life:
     // every load accepts gzip and plain files, every save writes gzip.
     TvlmGZipCompressor compressor;
@@ -89,7 +92,8 @@ int main(int argc, char** argv) {
     InstallCommandLinePrintingUi();
     try {
         // Reports larger than the load limits allow open once the user raised them.
-        ReadLoadLimits(plat::SettingsStore());
+        for (const std::string& problem : ReadLoadLimits(plat::SettingsStore()))
+            std::fprintf(stderr, "vl3: %s\n", plat::AnsiToUtf8(problem).c_str());
     } catch (const plat::Error&) {
         // An unreadable settings file leaves the defaults.
     }

@@ -30,6 +30,7 @@ constexpr TvlmResourceEntry kEntries[] = {
     {"clTooManyElements", "報表檔的元素多得不合理，檔案可能已損壞；已拒絕開啟 (元素數量上限可在設定中提高)"},
     {"clTooManyObjects", "頁面的物件多得不合理，檔案可能已損壞；已拒絕建立此頁 (物件數量上限可在設定中提高)"},
     {"clVL3files", "報表檔"},
+    {"clBadLimitSetting", "設定檔中的載入上限無法使用，已改用預設值："},
 
     // Printers: the name that stands for the system's default printer (and the first bin).
     {"prDefault", "預設"},
@@ -71,6 +72,9 @@ constexpr TvlmResourceEntry kEntries[] = {
 
     // Preview window: status bar, message panel, close button and zoom box texts.
     {"pvPageOfPages", "頁 %d / %d"},
+    {"pvPageNotDrawn", "第 %d 頁無法顯示："},
+    {"pvOutOfMemory", "記憶體不足，無法繪製這一頁。"},
+    {"pvUnknownError", "發生不明的錯誤。"},
     {"pvFirstPass", "第一次處理過程: 頁 "},
     {"pvNoPrinter", "在你的系統沒有安裝印表機"},
     {"pvSavingFile", "儲存檔案..."},
@@ -80,6 +84,12 @@ constexpr TvlmResourceEntry kEntries[] = {
     {"pvClose", "結束"},
     {"pvZoomPageWidth", "頁寬"},
     {"pvZoomWholePage", "整頁"},
+    {"pvFindingPage", "正在尋找... 頁 %d / %d"},
+    {"pvBadPageLink", "無法跳到連結指定的頁面:"},
+    {"pvReplaceFile", "%s 已經存在。\n要取代它嗎?"},
+    {"pvSaveChanges", "報表的頁面已經變更。\n要儲存變更嗎?"},
+    {"pvSaveButton", "儲存(&S)"},
+    {"pvDiscardButton", "不要儲存(&N)"},
 
     // Print dialog: page parity choices and the print-to-file save dialog.
     {"prAllPagesInRange", "範圍內全部頁面"},
