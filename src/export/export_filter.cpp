@@ -148,7 +148,8 @@ std::string EmptySelectionMessage(const TvlmCustomExportFilter& filter, int coun
 
 }  // namespace
 
-bool RunExport(TvlmPreviewPages& pages, TvlmCustomExportFilter* filter) {
+bool RunExport(TvlmPreviewPages& pages, TvlmCustomExportFilter* filter,
+               const std::function<void()>& pagesDone) {
     if (!filter) return false;
     filter->SourceReport = pages.Report();
     if (filter->ShowDialog && filter->RunOptionsDialog() != 1) return false;
@@ -176,10 +177,12 @@ bool RunExport(TvlmPreviewPages& pages, TvlmCustomExportFilter* filter) {
             plat::UiServices().ProcessPendingEvents();
         }
     } catch (...) {
+        if (pagesDone) pagesDone();
         ExportProgress().Hide();
         filter->EndExport();
         throw;
     }
+    if (pagesDone) pagesDone();
     ExportProgress().Hide();
     filter->EndExport();
     return true;

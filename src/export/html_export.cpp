@@ -80,21 +80,23 @@ const char* kNavigator =
     "input {text-align: center}\r\n"
     ".nav { font : 9pt Tahoma; color : #283e66; font-weight : bold; text-decoration : none;}\r\n"
     "--></style><script language=\"javascript\" type=\"text/javascript\"><!--\r\n"
-    "  var vlPgCnt = %1; var vlRepName = \"%2\"; var vlMultipage = %3; var vlPrefix=\"%4\";\r\n"
+    "  var vlPgCnt = %1; var vlRepName = \"%2\"; var vlMultipage = %3; var vlPrefix=\"%4\"; "
+    "var vlCurPage = 1;\r\n"
     "  function DoPage(PgN) {\r\n"
-    "    if ((PgN > 0) && (PgN <= vlPgCnt) && (PgN != parent.vlCurPage)) {\r\n"
+    "    PgN = parseInt(PgN, 10);\r\n"
+    "    if ((PgN > 0) && (PgN <= vlPgCnt) && (PgN != vlCurPage)) {\r\n"
     "      if (vlMultipage > 0)  parent.mainFrame.location = vlPrefix + PgN + \".html\";\r\n"
     "      else parent.mainFrame.location = vlPrefix + \"main.html#\" + PgN;\r\n"
-    "      UpdateNav(PgN); } else document.PgForm.PgEdit.value = parent.vlCurPage; }\r\n"
+    "      UpdateNav(PgN); } else document.PgForm.PgEdit.value = vlCurPage; }\r\n"
     "  function UpdateNav(PgN) {\r\n"
-    "    parent.vlCurPage = PgN; document.PgForm.PgEdit.value = PgN;\r\n"
+    "    vlCurPage = PgN; document.PgForm.PgEdit.value = PgN;\r\n"
     "    if (PgN == 1) { document.PgForm.bFirst.disabled = 1; document.PgForm.bPrev.disabled = 1; }\r\n"
     "    else { document.PgForm.bFirst.disabled = 0; document.PgForm.bPrev.disabled = 0; }\r\n"
     "    if (PgN == vlPgCnt) { document.PgForm.bNext.disabled = 1; document.PgForm.bLast.disabled = 1; }\r\n"
     "    else { document.PgForm.bNext.disabled = 0; document.PgForm.bLast.disabled = 0; } }\r\n"
     "--></script></head>\r\n"
     "<body bgcolor=\"#DDDDDD\" text=\"#000000\" leftmargin=\"0\" topmargin=\"4\" "
-    "onload=\"UpdateNav(parent.vlCurPage)\">\r\n"
+    "onload=\"UpdateNav(vlCurPage)\">\r\n"
     "<form name=\"PgForm\" onsubmit=\"DoPage(document.forms[0].PgEdit.value); return false;\" "
     "action=\"\">\r\n"
     "<table cellspacing=\"0\" align=\"left\" cellpadding=\"0\" border=\"0\" width=\"100%\">\r\n"
@@ -103,11 +105,11 @@ const char* kNavigator =
     "onclick=\"DoPage(1); "
     "return false;\">First</button></td>\r\n"
     "<td width=\"60\" align=\"center\"><button name=\"bPrev\" class=\"nav\" type=\"button\" "
-    "onclick=\"DoPage(Math.max(parent.vlCurPage - 1, 1)); return false;\">Prev</button></td>\r\n"
+    "onclick=\"DoPage(Math.max(vlCurPage - 1, 1)); return false;\">Prev</button></td>\r\n"
     "<td width=\"100\" align=\"center\"><input type=\"text\" class=\"nav\" name=\"PgEdit\" "
-    "value=\"parent.vlCurPage\" size=\"4\" /></td>\r\n"
+    "value=\"1\" size=\"4\" /></td>\r\n"
     "<td width=\"60\" align=\"center\"><button name=\"bNext\" class=\"nav\" type=\"button\" "
-    "onclick=\"DoPage(parent.vlCurPage + 1); return false;\">Next</button></td>\r\n"
+    "onclick=\"DoPage(vlCurPage + 1); return false;\">Next</button></td>\r\n"
     "<td width=\"60\" align=\"center\"><button name=\"bLast\" class=\"nav\" type=\"button\" "
     "onclick=\"DoPage(vlPgCnt); return false;\">Last</button></td>\r\n"
     "<td width=\"20\">&nbsp;</td>\r\n"
@@ -222,8 +224,10 @@ std::string TvlmHTMLExport::PictureFolder() const {
 std::string TvlmHTMLExport::LinkPrefix() const {
     const std::string stem = FileStem(FileName);
     if (PicsInSameFolder) return UrlPath(stem + ".");
-    if (Multipage) return {};
-    return UrlPath((AbsLinks ? AbsoluteFolder(FileName) : std::string()) + stem + ".files/");
+    if (AbsLinks) return UrlPath(AbsoluteFolder(FileName) + stem + ".files/");
+    // Page files and the navigator's main page sit in the folder with the pictures.
+    if (Multipage || Navigator) return {};
+    return UrlPath(stem + ".files/");
 }
 
 std::string TvlmHTMLExport::FramePrefix() const {
@@ -309,11 +313,8 @@ void TvlmHTMLExport::WriteOutput() {
 }
 
 void TvlmHTMLExport::WriteNavigator() {
-    std::string prefix;
-    if (MozillaFrames)
-        prefix =
-            AbsLinks ? UrlPath(AbsoluteFolder(FileName) + FileStem(FileName) + ".files/") : FramePrefix();
-    if (PicsInSameFolder) prefix = UrlPath(FileStem(FileName) + ".");
+    // The navigator sits with the pages it opens, and its links resolve against itself.
+    const std::string prefix = LinkPrefix();
     std::string repName;
     if (SourceReport) {
         const std::string& f = SourceReport->FileName;
@@ -392,7 +393,7 @@ std::string TvlmHTMLExport::Cell(const TvlmIEMObject& object, int32_t colSpan, i
         if (link[0] == '@') {
             const std::string page = TrimText(link.substr(1));
             if (Multipage)
-                link = (MozillaFrames ? LinkPrefix() : std::string()) + UrlPath(page) + ".html";
+                link = LinkPrefix() + UrlPath(page) + ".html";
             else
                 link = "#" + UrlPath(page);
         } else if (link[0] == '#') {
@@ -442,7 +443,11 @@ void TvlmHTMLExport::WriteTable(TvlmExportFile& out) {
                      ((fs & fsUnderline) ? " text-decoration: underline;" : ""));
             out.Line(" background-color: " + HtmlColor(st.Color) + ";");
             if (st.FrameTyp & 15) {
-                out.Line(" border-color:" + HtmlColor(st.FrameColor) + "; border-style: solid;");
+                // Dashed and dotted frames keep their look; the browser draws the pattern.
+                static const char* const kStyles[] = {"solid",  "dashed", "dotted",
+                                                      "dashed", "dotted", "double"};
+                out.Line(" border-color:" + HtmlColor(st.FrameColor) +
+                         "; border-style: " + kStyles[st.FrameStyle < 6 ? st.FrameStyle : 0] + ";");
                 const std::string width = std::to_string(plat::Round(st.FrameWidth)) + "px;";
                 const char* sides[] = {"left", "right", "top", "bottom"};
                 for (int k = 0; k < 4; ++k)
@@ -461,6 +466,8 @@ void TvlmHTMLExport::WriteTable(TvlmExportFile& out) {
     std::string table = "<table";
     if (FixedWidth) table += " width=\"" + std::to_string(plat::Round(m.MaxRight - m.ContentLeft)) + "\"";
     table += " border=\"0\" cellspacing=\"0\" cellpadding=\"0\"";
+    // Fixed layout keeps the columns at the widths of the first row whatever a cell holds.
+    if (FixedWidth) table += " style=\"table-layout:fixed\"";
     std::string header = "<tr height=\"1\">";
     for (int32_t c = 0; c + 1 < m.ColCount(); ++c)
         header += "<td width=\"" + std::to_string(plat::Round(m.X(c + 1) - m.X(c))) + "\"></td>";

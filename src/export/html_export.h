@@ -45,7 +45,8 @@ class TvlmHTMLExport : public TvlmTableExportFilter {
     // Where pictures and page files go on disk (a folder path ending in "/", or the
     // target's name with its extension replaced by "." when they sit beside it).
     std::string PictureFolder() const;
-    // The same as written into links.
+    // What picture and page links start with, relative to the documents that hold them
+    // (the navigator's main page and page files sit in the picture folder).
     std::string LinkPrefix() const;
     std::string FramePrefix() const;
 

@@ -284,6 +284,12 @@ std::optional<std::string> SettingsStore::ReadString(std::string_view key, std::
     return out;
 }
 
+std::optional<std::string> SettingsStore::ReadText(std::string_view key, std::string_view name) const {
+    const Value* v = Find(key, name);
+    if (!v) return std::nullopt;
+    return v->text;
+}
+
 void SettingsStore::WriteInteger(std::string_view key, std::string_view name, int32_t value) {
     uint32_t u = static_cast<uint32_t>(value);
     std::string text = "dword:";

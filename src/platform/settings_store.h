@@ -40,6 +40,9 @@ class SettingsStore {
     std::optional<double> ReadFloat(std::string_view key, std::string_view name) const;
     std::optional<std::string> ReadBinary(std::string_view key, std::string_view name) const;
     std::optional<std::string> ReadString(std::string_view key, std::string_view name) const;
+    // The value's text after '=' as the file holds it, whatever its type; for values a
+    // person writes by hand (a plain number), which no typed read accepts.
+    std::optional<std::string> ReadText(std::string_view key, std::string_view name) const;
 
     void WriteInteger(std::string_view key, std::string_view name, int32_t value);
     void WriteBool(std::string_view key, std::string_view name, bool value);

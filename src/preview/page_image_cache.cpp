@@ -101,6 +101,17 @@ plat::Bitmap TvlmPageImageCache::Render(TvlmPreviewPages& pages, int index, doub
     return FailedSheet(width, height, message);
 }
 
+void TvlmPageImageCache::SetScreen(int width, int height, double pixelRatio) {
+    const double ratio = pixelRatio > 0 && std::isfinite(pixelRatio) ? pixelRatio : 1;
+    const double device = std::max(0, width) * ratio * std::max(0, height) * ratio * 4;
+    screenBytes_ = static_cast<size_t>(std::min(device, static_cast<double>(budget_)));
+}
+
+size_t TvlmPageImageCache::Budget() const {
+    if (screenBytes_ == 0) return budget_;
+    return std::min(budget_, std::max(kScreensKept * screenBytes_, kImagesKept * lastImageBytes_));
+}
+
 const plat::Bitmap* TvlmPageImageCache::Get(TvlmPreviewPages& pages, int index, double zoom,
                                             double pixelRatio) {
     long long key = std::llround(zoom * pixelRatio * 1e6);
@@ -111,10 +122,21 @@ const plat::Bitmap* TvlmPageImageCache::Get(TvlmPreviewPages& pages, int index, 
         }
     }
     plat::Bitmap image = Render(pages, index, zoom, pixelRatio);
-    used_ += Bytes(image);
+    // Another zoom is not coming back soon: images at the old one only take room.
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        if (it->zoomKey != key) {
+            used_ -= Bytes(it->image);
+            it = entries_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    lastImageBytes_ = Bytes(image);
+    used_ += lastImageBytes_;
     entries_.push_front({index, key, std::move(image)});
     // Always keep the image just made, even when it alone exceeds the budget.
-    while (used_ > budget_ && entries_.size() > 1) {
+    const size_t budget = Budget();
+    while (used_ > budget && entries_.size() > 1) {
         used_ -= Bytes(entries_.back().image);
         entries_.pop_back();
     }

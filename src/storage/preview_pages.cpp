@@ -9,6 +9,7 @@
 #include "platform/temp_file.h"
 #include "storage/gzip_compressor.h"
 #include "storage/load_limits.h"
+#include "storage/read_ahead_stream.h"
 #include "storage/report.h"
 #include "storage/resources.h"
 #include "storage/serializer.h"
@@ -17,8 +18,10 @@ namespace {
 
 constexpr int kMaxCachedPages = 50;
 // Page elements (root, previewpages, page) keep their children as raw bytes until a page
-// is built: a report of any length loads in about the size of its XML.
+// is built: a report of any length loads in about the size of its XML. The other sections
+// are used as trees and are built while reading.
 constexpr int kDeferredLevel = 2;
+constexpr std::string_view kPagesSection = "previewpages";
 
 bool SameText(std::string_view a, std::string_view b) {
     return plat::AnsiSameText(a, b);
@@ -220,14 +223,15 @@ void TvlmPreviewPages::LoadFromStream(plat::Stream& stream, bool allowPartialLoa
     try {
         TvlmCompressorClass compressorClass = CompressorClass();
         if (!compressorClass) {
-            document_.LoadFromStream(stream, allowPartialLoading, kDeferredLevel);
+            document_.LoadFromStream(stream, allowPartialLoading, kDeferredLevel, kPagesSection);
         } else {
             std::unique_ptr<TvlmCustomCompressor> compressor = compressorClass();
             std::unique_ptr<plat::Stream> in;
             try {
-                in = compressor->OpenDecompressing(stream);
+                // Inflating runs ahead on a worker while the document is read.
+                in = std::make_unique<TvlmReadAheadStream>(compressor->OpenDecompressing(stream));
                 try {
-                    document_.LoadFromStream(*in, false, kDeferredLevel);
+                    document_.LoadFromStream(*in, false, kDeferredLevel, kPagesSection);
                 } catch (const plat::FormatError&) {
                     // Garbage from a damaged deflate stream shows up as bad syntax first;
                     // the checksum decides which of the two it really was.
