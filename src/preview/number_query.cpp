@@ -1,9 +1,10 @@
 #include "preview/number_query.h"
 
+#include "export/cell_value.h"
+
 #include <string>
 
 #include "platform/codepage.h"
-#include "platform/typed_number.h"
 #include "preview/text_matcher.h"
 
 std::optional<TvlmNumberQuery> TvlmNumberQuery::Parse(std::string_view utf8) {
@@ -23,6 +24,12 @@ std::optional<TvlmNumberQuery> TvlmNumberQuery::Parse(std::string_view utf8) {
             return std::nullopt;
         }
     }
+    // A bound is an amount as a report would show it ("10,000", "-5", "2.5%").
+    auto amount = [](std::string_view text, double& out) {
+        const TvlmCellValue v = TvlmCellValue::Of(std::string(text));
+        out = v.Number;
+        return v.IsNumber && !v.IsDateTime;
+    };
     TvlmNumberQuery q;
     static constexpr std::pair<std::string_view, Op> kOps[] = {{"<=", Op::LessEqual},
                                                                {">=", Op::GreaterEqual},
@@ -31,14 +38,14 @@ std::optional<TvlmNumberQuery> TvlmNumberQuery::Parse(std::string_view utf8) {
                                                                {"=", Op::Equal}};
     for (const auto& [sign, op] : kOps) {
         if (s.compare(0, sign.size(), sign) != 0) continue;
-        if (!plat::ReadTypedNumber(std::string_view(s).substr(sign.size()), q.low)) return std::nullopt;
+        if (!amount(std::string_view(s).substr(sign.size()), q.low)) return std::nullopt;
         q.op = op;
         return q;
     }
     const size_t dots = s.find("..");
     if (dots == std::string::npos) return std::nullopt;
-    if (!plat::ReadTypedNumber(std::string_view(s).substr(0, dots), q.low) ||
-        !plat::ReadTypedNumber(std::string_view(s).substr(dots + 2), q.high))
+    if (!amount(std::string_view(s).substr(0, dots), q.low) ||
+        !amount(std::string_view(s).substr(dots + 2), q.high))
         return std::nullopt;
     if (q.high < q.low) std::swap(q.low, q.high);
     q.op = Op::Between;
@@ -73,6 +80,7 @@ bool TvlmNumberQuery::AcceptsText(std::string_view ansi) const {
         if (c >= 0x80) return false;
         ascii += static_cast<char>(c);
     }
-    double v = 0;
-    return plat::ReadTypedNumber(ascii, v) && Accepts(v);
+    // Read as the workbook export reads a cell; dates and times are not amounts.
+    const TvlmCellValue v = TvlmCellValue::Of(ascii);
+    return v.IsNumber && !v.IsDateTime && Accepts(v.Number);
 }

@@ -1,6 +1,6 @@
 // Number search: a query such as ">10000", "<=0", "=500" or "1000..5000" finds the text
 // objects whose whole text reads as a number in that range, read the way the workbook
-// export reads numbers ("1,234", "(12.5)", "5%").
+// export reads numbers ("1,234", "(12.5)", "5%", "NT$1,200"); dates and times are not amounts.
 #pragma once
 
 #include <optional>

@@ -114,8 +114,9 @@ TEST(NumberQuery, ObjectTextReadsAsTheWorkbookReadsIt) {
     plat::SetCodePage(950);
     const auto q = TvlmNumberQuery::Parse(">10000");
     ASSERT_TRUE(q);
-    for (const char* yes : {"10,000.01", " 166,604.92 ", "12345", "1.5e5", "２０，０００"})
+    for (const char* yes : {"10,000.01", " 166,604.92 ", "12345", "NT$20,000", "２０，０００"})
         EXPECT_TRUE(q->AcceptsText(plat::Utf8ToAnsi(yes))) << yes;
-    for (const char* no : {"10000", "9,999", "(20000)", "NT$20000", "20000元", "A-000020000", "1,0000", ""})
+    for (const char* no : {"10000", "9,999", "(20000)", "20000元", "A-000020000", "1,0000", "1.5e5",
+                           "2027/01/02", "12:30", ""})
         EXPECT_FALSE(q->AcceptsText(plat::Utf8ToAnsi(no))) << no;
 }
