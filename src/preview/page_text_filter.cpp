@@ -146,7 +146,7 @@ bool TvlmPageTextFilter::TextMayContain(const std::u32string& text) const {
 
 bool TvlmPageTextFilter::AsciiLineMayContain(std::string_view line) const {
     // Grouped numbers and variants need the matcher; ASCII widens to Unicode as it is.
-    if (matcher_ && (matcher_->ReadsNumbers() || matcher_->Options().Variants))
+    if (matcher_ && (matcher_->ReadsNumbers() || matcher_->UsesVariants()))
         return matcher_->Contains(std::u32string(line.begin(), line.end()));
     // An ASCII line holds no other character, so a needle with one cannot be in it.
     if (!asciiNeedle_) return false;
@@ -258,7 +258,7 @@ bool TvlmPageTextFilter::RuledOutByStoredText(TvlmPreviewPages& pages, int index
 
 bool TvlmPageTextFilter::PrepareStoredAlternatives() {
     const TvlmMatchOptions& o = matcher_->Options();
-    if (o.Variants) return false;  // phrases convert as wholes: no byte forms per character
+    if (matcher_->UsesVariants()) return false;  // phrases convert as wholes: no byte forms per character
     // Digits stand for themselves; the separators between them are allowed anywhere.
     std::u32string needle;
     const std::u32string& folded = matcher_->FoldedNeedle();

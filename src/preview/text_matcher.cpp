@@ -47,7 +47,10 @@ bool TvlmTextMatcher::IsGroupSeparator(char32_t c) {
 
 TvlmTextMatcher::TvlmTextMatcher(std::u32string_view needle, TvlmMatchOptions options)
     : needle_(needle), options_(options) {
+    variants_ = options_.Variants;
+    if (variants_) TvlmChineseVariants::Shared();  // a missing conversion fails here, before any search
     const Folded folded = Fold(needle_);
+    if (variants_ && folded.identity) variants_ = false;
     foldedNeedle_ = folded.text;
     if (std::any_of(foldedNeedle_.begin(), foldedNeedle_.end(), IsDigit)) {
         // The needle may be typed with or without grouping, and partly ("166,6" while the
@@ -69,7 +72,9 @@ TvlmTextMatcher::Folded TvlmTextMatcher::Fold(std::u32string_view text) const {
     f.text.resize(text.size());
     for (size_t i = 0; i < text.size(); ++i)
         f.text[i] = FoldChar(text[i], options_.FoldWidth, options_.CaseSensitive);
-    if (options_.Variants && !f.text.empty()) {
+    // Only Chinese characters have variants: other text, and a needle without any, skip
+    // the conversion, which costs more than the rest of the comparison.
+    if (variants_ && std::any_of(f.text.begin(), f.text.end(), [](char32_t c) { return c >= 0x2E80; })) {
         f.Identity(f.text);
         static_cast<TvlmFoldedText&>(f) = TvlmChineseVariants::Shared().Fold(f);
         f.identity = false;

@@ -44,6 +44,8 @@ class TvlmTextMatcher {
     const std::u32string& FoldedNeedle() const { return foldedNeedle_; }
     // True when the needle holds digits, so grouping separators in the text may be skipped.
     bool ReadsNumbers() const { return !numberNeedle_.empty(); }
+    // True when variants were asked for and the needle has Chinese characters to vary.
+    bool UsesVariants() const { return variants_; }
 
   private:
     struct Folded;
@@ -52,6 +54,7 @@ class TvlmTextMatcher {
 
     std::u32string needle_;
     TvlmMatchOptions options_;
+    bool variants_ = false;        // variants asked for and the needle has some
     std::u32string foldedNeedle_;  // width and case folded, variants applied when on
     std::u32string numberNeedle_;  // the same without separators between digits; empty when no digits
 };
