@@ -136,7 +136,14 @@ void TvlmPreview::FillOutline() {
     tree_->setUpdatesEnabled(true);
 }
 
+void TvlmPreview::AddSidePanel(QWidget* panel) {
+    splitter_->insertWidget(1, panel);
+    splitter_->setStretchFactor(1, 0);
+    splitter_->setStretchFactor(2, 1);
+}
+
 void TvlmPreview::PagesChanged() {
+    ++pagesRevision_;
     workspace_->PagesChanged();
     model_.RebuildPageList();
     model_.UpdateZoom();
