@@ -63,6 +63,9 @@ void TvlmFindResultsPanel::Clear() {
 void TvlmFindResultsPanel::Append(const std::vector<TvlmSearchHit>& hits, size_t firstIndex) {
     list_->setUpdatesEnabled(false);
     for (size_t i = firstIndex; i < hits.size(); ++i) list_->addItem(HitText(hits[i]));
+    // The view lays new rows out after a pause in insertions, which a running search never
+    // makes: it is laid out now, cheap with rows of one height.
+    list_->doItemsLayout();
     list_->setUpdatesEnabled(true);
 }
 
