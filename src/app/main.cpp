@@ -11,6 +11,7 @@
 #include "platform/errors.h"
 #include "platform/settings_store.h"
 #include "storage/load_limits.h"
+#include "ui/app_setup.h"
 #include "ui/localization.h"
 #include "ui/main_form.h"
 #include "ui/printer_init_dialog.h"
@@ -19,10 +20,7 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName("vl3view");
-    QApplication::setApplicationDisplayName(LocalText("TMainForm", "Caption"));
-    QApplication::setDesktopFileName("vl3view");
-    QApplication::setWindowIcon(AppIcon());
+    SetUpViewerApplication(app);
     InstallQtServices();
     // Text exported with PrintAfter goes raw to the system's printers.
     InstallQtTextPrinting();

@@ -146,7 +146,10 @@ std::string EmptySelectionMessage(const TvlmCustomExportFilter& filter, int coun
 
 }  // namespace
 
-bool RunExport(TvlmPreviewPages& pages, TvlmCustomExportFilter* filter) {
+bool RunExport(TvlmPreviewPages& pages, TvlmCustomExportFilter* filter, TvlmExportRun* run) {
+    TvlmExportRun unused;
+    TvlmExportRun& r = run ? *run : unused;
+    r = {};
     if (!filter) return false;
     filter->SourceReport = pages.Report();
     if (filter->ShowDialog && filter->RunOptionsDialog() != 1) return false;
@@ -158,6 +161,8 @@ bool RunExport(TvlmPreviewPages& pages, TvlmCustomExportFilter* filter) {
     // it, raised before the output is opened, so no file is made or replaced.
     if (!SelectsAnyPage(list, pages.Count()))
         throw plat::Error(EmptySelectionMessage(*filter, pages.Count()));
+    for (int index = 0; index < pages.Count(); ++index)
+        if (PageSelected(list, index + 1)) ++r.pagesSelected;
     if (!filter->BeginExport()) return true;
     try {
         for (int index = 0; index < pages.Count(); ++index) {
@@ -168,9 +173,13 @@ bool RunExport(TvlmPreviewPages& pages, TvlmCustomExportFilter* filter) {
                 if (TvlmReportPage* p = pages.GetPage(index)) p->SetLeft(0), p->SetTop(0);
                 throw;
             }
+            ++r.pagesExported;
             // The cache holds pages whose origin moved; they are built again next time.
             pages.ClearCache();
-            if (pages.StopRequested || ExportProgress().CancelRequested()) break;
+            if (pages.StopRequested || ExportProgress().CancelRequested()) {
+                r.cancelled = r.pagesExported < r.pagesSelected;
+                break;
+            }
             plat::UiServices().ProcessPendingEvents();
         }
     } catch (...) {

@@ -23,6 +23,7 @@
 #include "ui/localization.h"
 #include "ui/preview_form.h"
 #include "ui/preview_widget.h"
+#include "ui/preview_workspace.h"
 #include "ui/qt_services.h"
 #include "ui/toolbar_icons.h"
 
@@ -144,8 +145,9 @@ TvlmPreviewForm* TMainForm::OpenVL3File(const QString& fileName) {
             report->PreviewOptions.OutlineVisible = *v;
     } catch (const std::exception&) {
     }
+    bool loaded = false;
     try {
-        report->PreviewPages().LoadFromFile(ToPath(fileName), false);
+        loaded = report->PreviewPages().LoadFromFile(ToPath(fileName), false);
     } catch (const std::exception& e) {
         QMessageBox::critical(this, ResText("mbError"), FromAnsi(e.what()));
         return nullptr;
@@ -154,14 +156,28 @@ TvlmPreviewForm* TMainForm::OpenVL3File(const QString& fileName) {
     reports_.push_back(std::move(report));
     auto* form = new TvlmPreviewForm(r, nullptr);
     form->setWindowTitle(form->windowTitle() + " " + QFileInfo(fileName).fileName());
+    form->SetFileName(QFileInfo(fileName).absoluteFilePath());
     QMdiSubWindow* sub = mdi_->addSubWindow(form);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowIcon(AppIcon());
+    RestoredSize(sub);
     sub->showMaximized();
-    form->Preview()->setFocus();
-    AddRecent(QFileInfo(fileName).absoluteFilePath());
+    // The pages take the keys at once, without a click on them first.
+    mdi_->setActiveSubWindow(sub);
+    form->Preview()->Workspace()->setFocus();
+    // Only files that really opened are worth offering again.
+    if (loaded) AddRecent(QFileInfo(fileName).absoluteFilePath());
     UpdateWindowActions();
     return form;
+}
+
+void TMainForm::RestoredSize(QMdiSubWindow* sub) {
+    // A restored preview window shows its contents at the size the window was designed for.
+    constexpr int kClientWidth = 741, kClientHeight = 584;
+    sub->widget()->resize(kClientWidth, kClientHeight);
+    sub->adjustSize();
+    QSize frame = sub->size() - sub->widget()->size();
+    sub->resize(QSize(kClientWidth, kClientHeight) + frame.expandedTo(QSize(0, 0)));
 }
 
 void TMainForm::RebuildWindowMenu() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 class TvlmReport;
 class TvlmCustomExportFilter;
@@ -42,6 +43,7 @@ class TMainForm : public QMainWindow {
     void BuildMenus();
     void mnuOpenFileClick();
     void RebuildWindowMenu();
+    void RestoredSize(QMdiSubWindow* sub);
     void RebuildRecentMenu();
     void AddRecent(const QString& fileName);
     void TileVertically();

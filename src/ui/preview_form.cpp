@@ -30,6 +30,7 @@
 #include "printing/printer.h"
 #include "storage/preview_pages.h"
 #include "storage/report.h"
+#include "ui/file_dialogs.h"
 #include "ui/localization.h"
 #include "ui/page_editor.h"
 #include "ui/page_settings_dialog.h"
@@ -112,6 +113,9 @@ void TvlmPreviewForm::BuildToolBar() {
     toolBar_->setObjectName("ToolBar");
     toolBar_->setMovable(false);
     toolBar_->setIconSize(QSize(16, 16));
+    // A right click on the bar belongs to the buttons (編輯頁 has its own pop-up); the bar
+    // must not offer to hide itself.
+    toolBar_->setContextMenuPolicy(Qt::PreventContextMenu);
     auto sep = [this](const char* name) {
         QAction* s = toolBar_->addSeparator();
         s->setObjectName(name);
@@ -134,7 +138,7 @@ void TvlmPreviewForm::BuildToolBar() {
         b->setPopupMode(QToolButton::InstantPopup);
     AddButton("FindB", 4, "pbFind", [this] { Find(); });
     sep("Sep1");
-    AddButton("ZoomWholePageB", 12, "pbZoom", [this] { preview_->Model().SetZoomMode(zmWholePage); });
+    AddButton("ZoomWholePageB", 12, "pbZoom", [this] { ZoomWholePage(); });
     AddButton("ZoomPageWidthB", 13, "pbZoom", [this] { preview_->Model().SetZoomMode(zmPageWidth); });
     AddButton("Zoom100B", 14, "pbZoom", [this] { preview_->Model().SetZoom(1.0); });
     AddButton("Zoom50B", 15, "pbZoom", [this] { preview_->Model().SetZoomMode(zmManyPages); });
@@ -148,7 +152,12 @@ void TvlmPreviewForm::BuildToolBar() {
     zoomBox_->addItem(ResText("pvZoomWholePage"));
     zoomBox_->setCurrentText("100%");
     zoomBox_->setMinimumContentsLength(5);
-    connect(zoomBox_, &QComboBox::activated, this, [this] { ZoomBoxChosen(); });
+    // Enter in the box is taken before the box and its completer see it: they would pick
+    // an item for the text or answer the same key twice.
+    zoomBox_->setDuplicatesEnabled(true);
+    zoomBox_->lineEdit()->installEventFilter(this);
+    connect(zoomBox_, &QComboBox::activated, this,
+            [this](int index) { ZoomBoxChosen(zoomBox_->itemText(index)); });
     QAction* zoomBoxAction = toolBar_->addWidget(zoomBox_);
     zoomBoxAction->setObjectName("Sep3");
     zoomBoxAction->setProperty("group", "pbZoom");
@@ -175,7 +184,7 @@ void TvlmPreviewForm::BuildToolBar() {
     QAction* designer = AddButton("DesignerB", 21, "pbEdit", [this] { EditPage(); });
     designerMenu_ = new QMenu(this);
     designerMenu_->setObjectName("DesignerMenu");
-    designerMenu_->addAction("Show template", this, &TvlmPreviewForm::ShowTemplate)
+    designerMenu_->addAction(ResText("pvShowTemplate"), this, &TvlmPreviewForm::ShowTemplate)
         ->setObjectName("ShowTemplateItem");
     if (QWidget* button = toolBar_->widgetForAction(designer)) button->installEventFilter(this);
     sep("Sep6");
@@ -333,7 +342,10 @@ void TvlmPreviewForm::Save() {
 void TvlmPreviewForm::SaveAs(const QString& fileName) {
     QString name = fileName;
     if (name.isEmpty()) {
-        name = QFileDialog::getSaveFileName(this, {}, {}, ResText("clVL3files") + " (*.vl3)");
+        TvlmFileRequest request;
+        request.filter = ResText("clVL3files") + " (*.vl3)|*.vl3";
+        request.initialPath = fileName_;
+        name = ChooseFile(this, request);
         if (name.isEmpty()) return;
     }
     // The saved file always carries the report extension.
@@ -371,8 +383,14 @@ void TvlmPreviewForm::Export(TvlmCustomExportFilter* filter) {
         preview_->ShowMessage(ResText("pvPrintingPage") + " " + QString::number(page), true);
         QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
     };
-    RunLocked({}, [&] { RunExport(pages, filter); });
+    TvlmExportRun run;
+    RunLocked({}, [&] { RunExport(pages, filter, &run); });
     pages.PageProgressEvent = nullptr;
+    // The output of a cancelled run is kept, and may have replaced a complete file of the
+    // same name: the user has to know it holds only part of the report.
+    if (run.cancelled)
+        QMessageBox::information(this, windowTitle(),
+                                 ResText("pvExportCancelled").arg(run.pagesExported).arg(run.pagesSelected));
 }
 
 void TvlmPreviewForm::Find() {
@@ -397,19 +415,17 @@ void TvlmPreviewForm::FindNext() {
     }
 }
 
-void TvlmPreviewForm::ZoomBoxChosen() {
+void TvlmPreviewForm::ZoomBoxChosen(const QString& text) {
     preview_->Workspace()->setFocus();
-    int item = zoomBox_->currentIndex();
-    QString text = zoomBox_->currentText();
     if (text == zoomBox_->itemText(6)) {
         preview_->Model().SetZoomMode(zmPageWidth);
     } else if (text == zoomBox_->itemText(7)) {
-        preview_->Model().SetZoomMode(zmWholePage);
+        ZoomWholePage();
     } else {
-        (void)item;
         std::optional<double> zoom = ParseZoomText(text.toStdString());
         if (!text.trimmed().isEmpty() && !zoom)
-            ShowError(QString("'%1' is not a valid floating point value").arg(text));
+            ShowError(ResText("pvBadZoom") + "\n" +
+                      QString::fromStdString(plat::InvalidFloatMessage(text.toStdString())));
         else if (zoom)
             preview_->Model().SetZoom(*zoom);
     }
@@ -420,10 +436,18 @@ void TvlmPreviewForm::ZoomBoxChosen() {
     });
 }
 
+void TvlmPreviewForm::ZoomWholePage() {
+    TvlmPreviewModel& m = preview_->Model();
+    m.SetZoomMode(zmWholePage);
+    // The zoom fits one page; the view has to start at its top for the page to fit.
+    if (m.PageCount() > 0) m.SetPageNo(m.PageNo());
+}
+
 void TvlmPreviewForm::PageBoxEntered() {
     std::optional<int> n = ParsePageNumber(pageBox_->text().toStdString());
     if (!n) {
-        ShowError(QString("'%1' is not a valid integer value").arg(pageBox_->text()));
+        ShowError(ResText("pvBadPageNumber") + "\n" +
+                  QString::fromStdString(plat::InvalidIntegerMessage(pageBox_->text().toStdString())));
         pageBox_->setText(QString::number(preview_->Model().PageNo()));
     } else {
         preview_->Model().SetPageNo(*n);
@@ -516,6 +540,13 @@ void TvlmPreviewForm::ShowTemplate() {
 }
 
 bool TvlmPreviewForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == zoomBox_->lineEdit() && event->type() == QEvent::KeyPress) {
+        int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            ZoomBoxChosen(zoomBox_->lineEdit()->text());
+            return true;
+        }
+    }
     if (event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
         auto* button = qobject_cast<QWidget*>(watched);

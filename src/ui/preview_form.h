@@ -34,6 +34,9 @@ class TvlmPreviewForm : public QMainWindow {
     QMenu* ExportMenu() const { return exportMenu_; }
     QString StatusText() const;
     QString HintText() const;
+    // The file the window shows; the save dialog proposes it.
+    void SetFileName(const QString& fileName) { fileName_ = fileName; }
+    QString FileName() const { return fileName_; }
 
     // ---- commands ----
     void Print(bool checkPrinters);
@@ -44,7 +47,10 @@ class TvlmPreviewForm : public QMainWindow {
     void Export(TvlmCustomExportFilter* filter);
     void Find();
     void FindNext();
-    void ZoomBoxChosen();
+    // The zoom box's item or typed text.
+    void ZoomBoxChosen(const QString& text);
+    // Whole-page zoom, with the current page brought whole into view.
+    void ZoomWholePage();
     void PageBoxEntered();
     void PageSettings();
     void AddPage();
@@ -65,6 +71,8 @@ class TvlmPreviewForm : public QMainWindow {
     static UrlOpener& OpenUrlHook();
 
   protected:
+    // The tool bar stays: no menu offers to hide it.
+    QMenu* createPopupMenu() override { return nullptr; }
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -89,4 +97,5 @@ class TvlmPreviewForm : public QMainWindow {
     QLabel* pageLabel_ = nullptr;
     QLabel* hintLabel_ = nullptr;
     QToolBar* toolBar_ = nullptr;
+    QString fileName_;
 };

@@ -122,6 +122,12 @@ void TvlmPreviewWorkspace::ShowHint(const std::string& hint) {
     emit hintChanged(FromAnsi(hint));
 }
 
+bool TvlmPreviewWorkspace::viewportEvent(QEvent* event) {
+    // A link's address shows while the pointer is on the link, not after it left the page.
+    if (event->type() == QEvent::Leave) ShowHint({});
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
 void TvlmPreviewWorkspace::mousePressEvent(QMouseEvent* event) {
     if (model_.PageCount() == 0) return;
     if (event->button() == Qt::LeftButton) {
@@ -152,8 +158,9 @@ void TvlmPreviewWorkspace::mouseReleaseEvent(QMouseEvent* event) {
     if (model_.PageCount() == 0) return;
     down_ = false;
     if (tool_ == ZoomTool) {
-        if (event->button() == Qt::LeftButton) model_.SetZoom(model_.Zoom() + 0.25);
-        if (event->button() == Qt::RightButton) model_.SetZoom(model_.Zoom() - 0.25);
+        QPoint at = event->position().toPoint();
+        if (event->button() == Qt::LeftButton) model_.ZoomAt(model_.Zoom() + 0.25, at.x(), at.y());
+        if (event->button() == Qt::RightButton) model_.ZoomAt(model_.Zoom() - 0.25, at.x(), at.y());
         return;
     }
     if (event->button() != Qt::LeftButton) return;
@@ -172,10 +179,12 @@ void TvlmPreviewWorkspace::wheelEvent(QWheelEvent* event) {
     int notches = wheelRemainder_ / 120;
     wheelRemainder_ -= notches * 120;
     if (notches == 0) return;
-    if (event->modifiers() & Qt::ControlModifier)
-        model_.SetZoom(model_.Zoom() + 0.25 * notches);
-    else
+    if (event->modifiers() & Qt::ControlModifier) {
+        QPoint at = event->position().toPoint();
+        model_.ZoomAt(model_.Zoom() + 0.25 * notches, at.x(), at.y());
+    } else {
         model_.MouseWheel(notches);
+    }
     event->accept();
 }
 

@@ -31,6 +31,7 @@ class TvlmPreviewWorkspace : public QAbstractScrollArea {
     void externalLink(const QString& url, bool allowed);
 
   protected:
+    bool viewportEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
