@@ -11,6 +11,7 @@
 #include "printing/page_range.h"
 #include "storage/preview_pages.h"
 #include "storage/report.h"
+#include "storage/resources.h"
 
 // ---- filter base and list ----
 
@@ -138,10 +139,12 @@ bool SelectsAnyPage(const std::vector<std::string>& list, int count) {
 }
 
 std::string EmptySelectionMessage(const TvlmCustomExportFilter& filter, int count) {
-    if (count == 0) return "Export: the report has no pages";
-    const std::string what = filter.CurrentPageOnly ? "current page" : "page range";
-    return "Export: the " + what + " \"" + filter.PageRange + "\" selects no page of the report (" +
-           std::to_string(count) + (count == 1 ? " page)" : " pages)");
+    if (count == 0) return vlmGet("exNoPages");
+    std::string text = vlmGet(filter.CurrentPageOnly ? "exCurrentPageMissing" : "exNoPageSelected");
+    // The range is the user's own text: it goes in last, as it is, never read as a format.
+    if (size_t at = text.find("%d"); at != std::string::npos) text.replace(at, 2, std::to_string(count));
+    if (size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, filter.PageRange);
+    return text;
 }
 
 }  // namespace

@@ -308,6 +308,12 @@ constexpr TvlmResourceEntry kEntries[] = {
     // Preview window and its dialogs: what the viewer says of typing errors, cancelled
     // exports and page settings that leave no room to print.
     {"pvShowTemplate", "顯示範本"},
+    {"pvPrintFailed", "列印失敗。"},
+    {"pvSaveFailed", "無法儲存檔案。"},
+    {"pvExportFailed", "匯出失敗。"},
+    {"exNoPages", "這份報表沒有頁面。"},
+    {"exNoPageSelected", "頁數範圍「%s」不含這份報表的任何一頁 (報表共 %d 頁)。"},
+    {"exCurrentPageMissing", "本頁「%s」不在這份報表的頁數內 (報表共 %d 頁)。"},
     {"pvBadZoom", "顯示比例必須是數字 (例如 120 或 120%)。"},
     {"pvBadPageNumber", "頁數必須是整數。"},
     {"pvExportCancelled", "已取消匯出：輸出的檔案只含前 %1 頁 (共選取 %2 頁)。"},

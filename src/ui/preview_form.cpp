@@ -287,7 +287,8 @@ void TvlmPreviewForm::ShowError(const QString& text) {
     QMessageBox::critical(this, ResText("mbError"), text);
 }
 
-bool TvlmPreviewForm::RunLocked(const QString& message, const std::function<void()>& work) {
+bool TvlmPreviewForm::RunLocked(const QString& message, const std::function<void()>& work,
+                                const char* failedKey) {
     preview_->Lock();
     if (!message.isEmpty()) preview_->ShowMessage(message);
     bool ok = true;
@@ -299,7 +300,9 @@ bool TvlmPreviewForm::RunLocked(const QString& message, const std::function<void
         error = FromAnsi(e.what());
     }
     preview_->Unlock();
-    if (!ok) ShowError(error);
+    // The reason may come from a library in its own words; it follows a sentence of ours
+    // that says what failed.
+    if (!ok) ShowError(failedKey ? ResText(failedKey) + "\n" + error : error);
     return ok;
 }
 
@@ -326,12 +329,15 @@ void TvlmPreviewForm::Print(bool checkPrinters) {
         QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
     };
     std::string title = ToAnsi(windowTitle());
-    RunLocked({}, [&] {
-        if (hook)
-            hook(report_, page);
-        else
-            PrintPreparedPages(pages, title);
-    });
+    RunLocked(
+        {},
+        [&] {
+            if (hook)
+                hook(report_, page);
+            else
+                PrintPreparedPages(pages, title);
+        },
+        "pvPrintFailed");
     pages.PageProgressEvent = nullptr;
 }
 
@@ -354,7 +360,8 @@ void TvlmPreviewForm::SaveAs(const QString& fileName) {
     if (!suffix.isEmpty()) name.chop(suffix.size() + 1);
     name += ".vl3";
     preview_->Workspace()->viewport()->repaint();
-    RunLocked(ResText("pvSavingFile"), [&] { report_.PreviewPages().SaveToFile(ToPath(name)); });
+    RunLocked(
+        ResText("pvSavingFile"), [&] { report_.PreviewPages().SaveToFile(ToPath(name)); }, "pvSaveFailed");
 }
 
 void TvlmPreviewForm::Load() {
@@ -384,7 +391,8 @@ void TvlmPreviewForm::Export(TvlmCustomExportFilter* filter) {
         QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
     };
     TvlmExportRun run;
-    RunLocked({}, [&] { RunExport(pages, filter, &run); });
+    RunLocked(
+        {}, [&] { RunExport(pages, filter, &run); }, "pvExportFailed");
     pages.PageProgressEvent = nullptr;
     // The output of a cancelled run is kept, and may have replaced a complete file of the
     // same name: the user has to know it holds only part of the report.

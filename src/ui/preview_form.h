@@ -86,7 +86,9 @@ class TvlmPreviewForm : public QMainWindow {
     void ShowError(const QString& text);
     QAction* AddButton(const char* name, int glyph, const QString& group, const std::function<void()>& run);
     // Runs work between Lock and Unlock, showing message; errors go to the error box.
-    bool RunLocked(const QString& message, const std::function<void()>& work);
+    // failedKey names the sentence that goes before the reason of a failure.
+    bool RunLocked(const QString& message, const std::function<void()>& work,
+                   const char* failedKey = nullptr);
 
     TvlmReport& report_;  // not owned
     TvlmPreview* preview_;

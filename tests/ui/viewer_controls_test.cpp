@@ -409,3 +409,13 @@ TEST(PageEditorSheet, ObjectsStayOnTheSheetAndOnlyTextHasAFont) {
     emit canvas->selectionChanged();
     EXPECT_TRUE(fontGroup->isEnabled());
 }
+
+TEST_F(ViewerControls, ARestoredPreviewWindowHasItsDesignedSize) {
+    TvlmPreviewForm* f = Open(links_);
+    auto* sub = qobject_cast<QMdiSubWindow*>(f->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    EXPECT_TRUE(sub->isMaximized());
+    sub->showNormal();
+    QApplication::processEvents();
+    EXPECT_EQ(f->size(), QSize(741, 584));
+}
