@@ -42,6 +42,7 @@ class TMainForm : public QMainWindow {
   private:
     void BuildMenus();
     void mnuOpenFileClick();
+    void ShowAbout();
     void RebuildWindowMenu();
     void RestoredSize(QMdiSubWindow* sub);
     void RebuildRecentMenu();

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 
 #include "platform/stream.h"
 #include "support/test_support.h"
@@ -80,6 +81,18 @@ TEST_F(CliTest, ErrorsAndUsage) {
     EXPECT_EQ(RunVl3("").status, 2);
     EXPECT_EQ(RunVl3("frobnicate x").status, 2);
     EXPECT_EQ(RunVl3("save only-one").status, 2);
+}
+
+// Help and version go to standard output and succeed, wherever they stand.
+TEST_F(CliTest, HelpAndVersion) {
+    for (const char* args : {"--help", "help", "export --help", "--quiet --help"}) {
+        Result help = RunVl3(std::string(args) + " 2>/dev/null");
+        EXPECT_EQ(help.status, 0) << args;
+        EXPECT_EQ(help.out.rfind("usage: vl3 ", 0), 0u) << args << ": " << help.out;
+    }
+    Result version = RunVl3("--version 2>/dev/null");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(std::regex_match(version.out, std::regex("vl3 [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version.out;
 }
 
 TEST_F(CliTest, FailedSaveKeepsTheOldFile) {
