@@ -124,6 +124,7 @@ void TvlmPreview::RebuildOutline() {
             QTreeWidgetItem* item = n.Parent < 0 ? new QTreeWidgetItem(tree_)
                                                  : new QTreeWidgetItem(items[static_cast<size_t>(n.Parent)]);
             item->setText(0, QString::fromStdString(n.Text));
+            item->setToolTip(0, item->text(0));
             item->setData(0, kPageRole, n.PageIndex);
             item->setData(0, kTopRole, n.HalfTop);
             items[i] = item;

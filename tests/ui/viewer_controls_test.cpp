@@ -40,6 +40,7 @@
 #include "ui/preview_form.h"
 #include "ui/preview_widget.h"
 #include "ui/preview_workspace.h"
+#include "ui/progress_window.h"
 #include "ui/search_dialog.h"
 #include "ui_test_support.h"
 
@@ -418,4 +419,20 @@ TEST_F(ViewerControls, ARestoredPreviewWindowHasItsDesignedSize) {
     sub->showNormal();
     QApplication::processEvents();
     EXPECT_EQ(f->size(), QSize(741, 584));
+}
+
+TEST(ExportProgressWindow, StaysWhereTheUserMovedItThroughThePhasesOfAnExport) {
+    TvlmProgressService service;
+    service.Start(10, "rows", true, true);
+    TvlmProgress* first = &service.Window();
+    first->move(first->pos() + QPoint(120, -80));
+    QPoint moved = first->pos();
+    service.Hide();  // one phase ends, the next begins
+    service.Start(5, "columns", true, true);
+    EXPECT_EQ(&service.Window(), first);
+    EXPECT_EQ(service.Window().pos(), moved);
+    EXPECT_FALSE(service.CancelRequested());
+    service.Window().SetCancelRequested(true);
+    service.Hide();
+    EXPECT_FALSE(service.CancelRequested());  // a Cancel ends with its run
 }
