@@ -101,4 +101,7 @@ struct TvlmExportRun {
 
 // Runs the whole protocol of filter over the pages (null does nothing). Returns false when
 // the run was cancelled before any output; errors of the filter propagate after EndExport.
-bool RunExport(TvlmPreviewPages& pages, TvlmCustomExportFilter* filter, TvlmExportRun* run = nullptr);
+// pagesDone runs after the last page, before EndExport, also after an error: a preview
+// hides its message panel there.
+bool RunExport(TvlmPreviewPages& pages, TvlmCustomExportFilter* filter,
+               const std::function<void()>& pagesDone = {}, TvlmExportRun* run = nullptr);

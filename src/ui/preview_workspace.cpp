@@ -91,6 +91,8 @@ void TvlmPreviewWorkspace::paintEvent(QPaintEvent* event) {
     for (const QRect& r : gaps) p.fillRect(r, gray);
     if (pages.empty() || !model_.Pages()) return;
     double ratio = devicePixelRatioF();
+    // The ratio changes when the window moves to another screen.
+    cache_.SetScreen(viewport()->width(), viewport()->height(), ratio);
     for (const TvlmVisiblePage& v : pages) {
         int l = ToInt(v.Bounds.left), t = ToInt(v.Bounds.top), r = ToInt(v.Bounds.right);
         int b = ToInt(v.Bounds.bottom) - 1;  // the visible bounds reach one row further down
@@ -128,8 +130,10 @@ bool TvlmPreviewWorkspace::viewportEvent(QEvent* event) {
     return QAbstractScrollArea::viewportEvent(event);
 }
 
+// While long work runs the pages belong to it: the mouse reaches none of them (and the
+// zoom, which rebuilds the page list, stays), only scrolling goes on.
 void TvlmPreviewWorkspace::mousePressEvent(QMouseEvent* event) {
-    if (model_.PageCount() == 0) return;
+    if (model_.PageCount() == 0 || busy_) return;
     if (event->button() == Qt::LeftButton) {
         down_ = true;
         last_ = event->position().toPoint();
@@ -138,7 +142,7 @@ void TvlmPreviewWorkspace::mousePressEvent(QMouseEvent* event) {
 }
 
 void TvlmPreviewWorkspace::mouseMoveEvent(QMouseEvent* event) {
-    if (model_.PageCount() == 0) return;
+    if (model_.PageCount() == 0 || busy_) return;
     QPoint pos = event->position().toPoint();
     if (down_) {
         if (tool_ == HandTool) {
@@ -155,8 +159,8 @@ void TvlmPreviewWorkspace::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TvlmPreviewWorkspace::mouseReleaseEvent(QMouseEvent* event) {
-    if (model_.PageCount() == 0) return;
     down_ = false;
+    if (model_.PageCount() == 0 || busy_) return;
     if (tool_ == ZoomTool) {
         QPoint at = event->position().toPoint();
         if (event->button() == Qt::LeftButton) model_.ZoomAt(model_.Zoom() + 0.25, at.x(), at.y());
@@ -172,6 +176,8 @@ void TvlmPreviewWorkspace::mouseReleaseEvent(QMouseEvent* event) {
         emit externalLink(QString::fromStdString(hit.Link.Url), true);
     else if (hit.Link.What == TvlmLinkTarget::Kind::Refused)
         emit externalLink(QString::fromStdString(hit.Link.Url), false);
+    else if (!hit.LinkError.empty())
+        emit linkError(FromAnsi(hit.LinkError));
 }
 
 void TvlmPreviewWorkspace::wheelEvent(QWheelEvent* event) {
@@ -181,7 +187,7 @@ void TvlmPreviewWorkspace::wheelEvent(QWheelEvent* event) {
     if (notches == 0) return;
     if (event->modifiers() & Qt::ControlModifier) {
         QPoint at = event->position().toPoint();
-        model_.ZoomAt(model_.Zoom() + 0.25 * notches, at.x(), at.y());
+        if (!busy_) model_.ZoomAt(model_.Zoom() + 0.25 * notches, at.x(), at.y());
     } else {
         model_.MouseWheel(notches);
     }

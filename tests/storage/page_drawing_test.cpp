@@ -9,6 +9,7 @@
 #include "platform/recording_canvas.h"
 #include "storage/preview_pages.h"
 #include "storage/report.h"
+#include "support/test_support.h"
 
 using Kind = plat::DrawingRecord::Kind;
 
@@ -163,4 +164,21 @@ TEST_F(PageDrawing, APageLinkThatIsNotANumberIsAConversionError) {
         EXPECT_EQ(pages.HitTestObjects(0, 38 + 10, 19 + 5, 1, 0, 0, false, 0).Act,
                   TvlmHitResult::Action::None);
     }
+}
+
+// Page indexes at the end of the integer range name no page, and following them must not
+// overflow on the way there.
+TEST(PageLinks, AnchorsAtTheEdgeOfTheIntegerRange) {
+    auto report = testsupport::ReportFromXml(
+        "<?xml version=\"1.0\"?><preparedreport><previewpages><TvlmReportPage Name=\"P\">"
+        "<TvlmMemoView Name=\"A\" Left=\"0\" Top=\"0\" Width=\"100\" Height=\"20\" URL=\"#far\" "
+        "Memo.Text=\"a\"/>"
+        "</TvlmReportPage></previewpages><anchors><item text=\"far\" page=\"2147483647\" top=\"5\"/>"
+        "<item text=\"low\" page=\"-2147483648\" top=\"0\"/></anchors></preparedreport>");
+    TvlmPreviewPages& pages = report->PreviewPages();
+    EXPECT_EQ(pages.GetAnchorPage("far"), 2147483647);
+    EXPECT_EQ(pages.GetAnchorPage("low"), -2147483647);
+    TvlmHitResult r = pages.HitTestObjects(0, 10, 5, 1, 0, 0, true, 0);
+    EXPECT_EQ(r.Act, TvlmHitResult::Action::GoToPosition);
+    EXPECT_EQ(r.Page, 2147483647);
 }

@@ -320,14 +320,20 @@ TEST_F(ViewerControls, ExportOptionsTabTopToBottomAndRefuseABadRangeWhileOpen) {
 
 TEST_F(ViewerControls, ACancelledExportSaysHowMuchTheFileHolds) {
     TvlmPreviewForm* f = Open(links_);
+    auto notes = [this] {
+        QStringList texts;
+        for (QMessageBox* box : main_.findChildren<QMessageBox*>())
+            if (box->isVisible()) texts << box->text();
+        return texts;
+    };
     StoppingFilter stops(2);
-    ModalHand hand;
     f->Export(&stops);
-    ASSERT_EQ(hand.messages.size(), 1);
-    EXPECT_EQ(hand.messages[0], ResText("pvExportCancelled").arg(2).arg(5));
+    EXPECT_EQ(notes(), QStringList{ResText("pvExportCancelled").arg(2).arg(5)});
+    for (QMessageBox* box : main_.findChildren<QMessageBox*>()) box->close();
+    QApplication::processEvents();
     StoppingFilter runsThrough(0);
     f->Export(&runsThrough);
-    EXPECT_EQ(hand.messages.size(), 1);  // a complete export says nothing
+    EXPECT_TRUE(notes().isEmpty());  // a complete export says nothing
     EXPECT_FALSE(ModelOf(f).Locked());
 }
 
