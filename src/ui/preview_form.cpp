@@ -201,6 +201,8 @@ void TvlmPreviewForm::BuildToolBar() {
     // Enter in the box is taken before the box and its completer see it: they would pick
     // an item for the text or answer the same key twice.
     zoomBox_->setDuplicatesEnabled(true);
+    // The keys reach the box (its line edit's focus proxy) or the line edit itself.
+    zoomBox_->installEventFilter(this);
     zoomBox_->lineEdit()->installEventFilter(this);
     connect(zoomBox_, &QComboBox::activated, this,
             [this](int index) { ZoomBoxChosen(zoomBox_->itemText(index)); });
@@ -677,7 +679,7 @@ void TvlmPreviewForm::ShowTemplate() {
 }
 
 bool TvlmPreviewForm::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == zoomBox_->lineEdit() && event->type() == QEvent::KeyPress) {
+    if ((watched == zoomBox_ || watched == zoomBox_->lineEdit()) && event->type() == QEvent::KeyPress) {
         int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             ZoomBoxChosen(zoomBox_->lineEdit()->text());

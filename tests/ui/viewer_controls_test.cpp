@@ -106,10 +106,11 @@ TEST_F(ViewerControls, ZoomBoxTakesATypedNumberAndRefusesText) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         ModalHand hand;
-        edit->setFocus();
+        // The keys go where the desktop sends them: to the box that has the focus.
+        box->setFocus();
         edit->selectAll();
-        QTest::keyClicks(edit, c.typed);
-        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClicks(box, c.typed);
+        QTest::keyClick(box, Qt::Key_Return);
         QApplication::processEvents();
         EXPECT_DOUBLE_EQ(ModelOf(f).Zoom(), c.zoom);
         EXPECT_EQ(box->currentText(), c.shown);
