@@ -193,7 +193,7 @@ void TMainForm::RestoredSize(QMdiSubWindow* sub) {
     sub->widget()->resize(kClientWidth, kClientHeight);
     sub->adjustSize();
     QSize frame = sub->size() - sub->widget()->size();
-    sub->resize(QSize(kClientWidth, kClientHeight) + frame.expandedTo(QSize(0, 0)));
+    sub->resize(QSize(kClientWidth, kClientHeight) + frame);
 }
 
 void TMainForm::RebuildWindowMenu() {

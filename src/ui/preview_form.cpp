@@ -688,8 +688,10 @@ bool TvlmPreviewForm::eventFilter(QObject* watched, QEvent* event) {
     }
     if (event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+        // Only 編輯頁 has a pop-up; the zoom box is watched for its keys.
         auto* button = qobject_cast<QWidget*>(watched);
-        if (button && Action("DesignerB")->isEnabled()) {
+        if (button && button == toolBar_->widgetForAction(Action("DesignerB")) &&
+            Action("DesignerB")->isEnabled()) {
             designerMenu_->popup(button->mapToGlobal(static_cast<QMouseEvent*>(event)->position().toPoint()));
             return true;
         }

@@ -213,6 +213,9 @@ TEST_F(ViewerControls, ToolbarHasNoHideMenuAndShowTemplateSpeaksChinese) {
     QTest::mouseRelease(designer, Qt::RightButton, {}, designer->rect().center());
     EXPECT_TRUE(f->DesignerMenu()->isVisible());
     f->DesignerMenu()->hide();
+    // The zoom box, watched for its keys, has no such pop-up.
+    QTest::mouseRelease(f->ZoomBox(), Qt::RightButton, {}, QPoint(5, 5));
+    EXPECT_FALSE(f->DesignerMenu()->isVisible());
 }
 
 TEST_F(ViewerControls, WholePageShowsTheCurrentPageWholeAndZoomKeepsThePointUnderThePointer) {
