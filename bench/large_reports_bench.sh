@@ -6,20 +6,25 @@
 #
 #   bench/large_reports_bench.sh [LISTING_PAGES] [REPORT_PAGES]     (default 10000 100000)
 #
-# Environment: RUNS (best of, default 3), PDF_PAGES (pages of the PDF export, default all).
+# Environment: RUNS (best of, default 3), PDF_PAGES (pages of the PDF export, default all),
+# VL3 (a vl3 binary to measure instead of building one; the files still come from this
+# tree's vl3-sample, SAMPLE to name another).
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD="${BUILD_DIR:-$ROOT/build/bench}"
 LISTING="${1:-10000}"
 PAGES="${2:-100000}"
 RUNS="${RUNS:-3}"
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVL3_TESTS=OFF >/dev/null
-cmake --build "$BUILD" -j2 --target vl3 vl3-sample >/dev/null
-VL3="$BUILD/vl3"
+if [ -z "${VL3:-}" ] || [ -z "${SAMPLE:-}" ]; then
+    cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVL3_TESTS=OFF >/dev/null
+    cmake --build "$BUILD" -j2 --target vl3 vl3-sample >/dev/null
+fi
+VL3="${VL3:-$BUILD/vl3}"
+SAMPLE="${SAMPLE:-$BUILD/vl3-sample}"
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
-"$BUILD/vl3-sample" "$WORK/listing.vl3" --listing --pages "$LISTING"
-"$BUILD/vl3-sample" "$WORK/report.vl3" --pages "$PAGES"
+"$SAMPLE" "$WORK/listing.vl3" --listing --pages "$LISTING"
+"$SAMPLE" "$WORK/report.vl3" --pages "$PAGES"
 python3 "$ROOT/tests/hostile/make_hostile.py" "$WORK/hostile" --only bomb >/dev/null
 
 # Best wall time (s) of RUNS runs, and the peak memory (KB) of that run.
