@@ -193,7 +193,7 @@ bool TvlmPageTextFilter::MayContain(TvlmReportPage& page, bool anySettings) cons
 
 void TvlmPageTextFilter::PrepareStoredTextTest(TvlmPreviewPages& pages) {
     storedTest_ = false;
-    if (needle_.empty() || onlyBlanks_ || needsHyphen_) return;
+    if (needle_.empty() || onlyBlanks_) return;
     // Characters stored as escapes, or that end a line, never match stored bytes as they are.
     for (char32_t c : needle_)
         if (c == U'\r' || c == U'\n' || c == U'"' || c == U'&' || c == U'<' || c == U'>' ||
@@ -224,8 +224,10 @@ bool TvlmPageTextFilter::RuledOutByStoredText(TvlmPreviewPages& pages, int index
     const std::string count = std::to_string(totalPages_);
     std::string untagged, replaced;
     for (const std::string_view stored : {std::string_view(element->Text()), element->KeptBytes()}) {
-        // Metafile pictures and subreport captions make text of their own.
-        if (ContainsFolded(stored, kMetafileClassHex) || ContainsFolded(stored, "TVLMSUBREPORT"))
+        // Metafile pictures and subreport captions make text of their own, and a memo that
+        // breaks words adds hyphens (the source pages were checked for that).
+        if (ContainsFolded(stored, kMetafileClassHex) || ContainsFolded(stored, "TVLMSUBREPORT") ||
+            (needsHyphen_ && ContainsFolded(stored, "WORDBREAK")))
             return false;
         // A memo draws its text as stored or, with expressions on, with the placeholder
         // replaced; either way the needle is in the bytes as stored, or joined by taking
