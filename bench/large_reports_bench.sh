@@ -51,7 +51,7 @@ for f in listing report; do
     row "gzip -dc, $f ($(MB "$xkb") MB of XML)" "$tg" "" ""
     row "vl3 info, $f" "$ti" "$(MB "$ki")" "$(ratio "$ti" "$tg")x gzip, $(ratio "$ki" "$xkb")x XML"
     if [ "$f" = listing ]; then
-        read -r tf kf <<<"$(measure "$VL3" --quiet find "$file" nowhere-to-be-found)"
+        read -r tf kf <<<"$(measure "$VL3" --quiet find "$file" zqxjv)"
         row "vl3 find (no hit), $f" "$tf" "$(MB "$kf")" "$(ratio "$tf" "$ti")x vl3 info"
     fi
 done
@@ -62,6 +62,6 @@ read -r tp kp <<<"$(tail -1 "$WORK/t")"
 row "vl3 export pdf, report (${PDF_PAGES:-all} pages)" "$tp" "$(MB "$kp")" ""
 for b in bomb_elements bomb_nesting bomb_page; do
     read -r tb kb <<<"$(measure "$VL3" --quiet info "$WORK/hostile/$b.vl3")"
-    msg=$("$VL3" --quiet info "$WORK/hostile/$b.vl3" 2>&1 >/dev/null | head -c 60 || true)
+    msg=$("$VL3" --quiet info "$WORK/hostile/$b.vl3" 2>&1 >/dev/null | sed "s/；.*//" || true)
     row "vl3 info, $b ($(MB "$(xml_kb "$WORK/hostile/$b.vl3")") MB of XML)" "$tb" "$(MB "$kb")" "$msg"
 done
