@@ -32,6 +32,8 @@ int CommandFind(const CliOptions& options);
 int CommandExport(const CliOptions& options);
 int CommandPrint(const CliOptions& options);
 int CommandPrinters(const CliOptions& options);
+// What printing wants the user to know first goes to stderr; the command line prints on.
+void InstallCommandLinePrintingUi();
 
 class TvlmCustomExportFilter;
 // A new filter of the named format (txt html rtf xml xlsx pdf bmp jpeg tiff), or none when
