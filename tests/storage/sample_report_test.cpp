@@ -21,7 +21,9 @@
 #include "storage/preview_pages.h"
 #include "storage/report.h"
 
-#ifdef VL3_SAMPLE_TOOL
+#ifndef VL3_SAMPLE_TOOL
+#error "the storage tests run the sample-report generator (VL3_SAMPLE_TOOL)"
+#endif
 
 namespace {
 
@@ -364,11 +366,3 @@ TEST_F(SampleReportTest, CompressedFileHoldsTheSameDocument) {
 }
 
 }  // namespace
-
-#else
-
-TEST(SampleReportTest, NeedsTheGenerator) {
-    GTEST_SKIP() << "built without VL3_SAMPLE_TOOL";
-}
-
-#endif
