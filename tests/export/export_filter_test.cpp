@@ -10,6 +10,7 @@
 #include "printing/page_range.h"
 #include "storage/preview_pages.h"
 #include "storage/report.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -59,18 +60,14 @@ class RecordingFilter : public TvlmCustomExportFilter {
 };
 
 std::unique_ptr<TvlmReport> Report(int pages) {
-    std::string xml = "<?xml version=\"1.0\"?><preparedreport><previewpages>";
+    std::string xml;
     for (int i = 0; i < pages; ++i)
         xml +=
             "<TvlmReportPage Name=\"P\" LeftMargin=\"10\" RightMargin=\"20\" TopMargin=\"5\" "
             "MirrorMargins=\"True\"><TvlmMasterData Name=\"B\" Top=\"3\" Height=\"20\">"
             "<TvlmMemoView Name=\"M\" Left=\"1\" Width=\"50\" Height=\"10\" GroupIndex=\"0\" "
             "Memo.Text=\"of [totalPages#]\"/></TvlmMasterData></TvlmReportPage>";
-    xml += "</previewpages></preparedreport>";
-    auto r = std::make_unique<TvlmReport>();
-    plat::MemoryStream s(xml);
-    r->PreviewPages().LoadFromStream(s, false);
-    return r;
+    return testsupport::ReportFromXml(testsupport::ReportXml(xml));
 }
 
 }  // namespace

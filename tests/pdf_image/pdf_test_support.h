@@ -11,12 +11,11 @@
 #include "pdf_image/pdf_file.h"
 #include "platform/codepage.h"
 #include "platform/stream.h"
+#include "support/test_support.h"
 
 namespace pdftest {
 
-inline std::string A(const char* utf8) {
-    return plat::Utf8ToAnsi(utf8);
-}
+using testsupport::A;
 
 inline std::string Inflate(const std::string& z) {
     std::string out(z.size() * 20 + 1024, '\0');

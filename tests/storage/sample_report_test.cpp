@@ -20,6 +20,7 @@
 #include "storage/gzip_compressor.h"
 #include "storage/preview_pages.h"
 #include "storage/report.h"
+#include "support/test_support.h"
 
 #ifndef VL3_SAMPLE_TOOL
 #error "the storage tests run the sample-report generator (VL3_SAMPLE_TOOL)"
@@ -29,9 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string A(const char* utf8) {
-    return plat::Utf8ToAnsi(utf8);
-}
+using testsupport::A;
 
 std::string Section(const std::string& xml, const std::string& name) {
     size_t from = xml.find("<" + name + ">");

@@ -63,8 +63,7 @@ std::string ReportXml() {
         "<TvlmShapeView Name=\"Pic\" Left=\"0\" Top=\"100\" Width=\"40\" Height=\"30\" Shape=\"skEllipse\" "
         "Color=\"255\"/>";
     std::string page2 = Memo("Second", 0, 0, 300, 20, A("第二頁 合計"), head);
-    return "<?xml version=\"1.0\"?><preparedreport><previewpages>" + Page(page1) + Page(page2) +
-           "</previewpages></preparedreport>";
+    return testsupport::ReportXml(Page(page1) + Page(page2));
 }
 
 class TableInterop : public ::testing::Test {
