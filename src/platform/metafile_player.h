@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <set>
 #include <string>
@@ -244,6 +245,30 @@ class Player {
     Pen savedPen_;
     Brush savedBrush_;
     Font savedFont_;
+};
+
+// A player's dispatch table: for each record kind it replays, the handler and the bytes the
+// record must hold for it. A shorter record is skipped before its handler sees it, so
+// handlers read their fixed fields freely; kinds not in the table are skipped too.
+template <typename Id>
+class RecordTable {
+  public:
+    using Handler = void (*)(Player&, Id, const Bytes&);
+    struct Entry {
+        Id id;
+        uint32_t minSize;
+        Handler play;
+    };
+    RecordTable(std::initializer_list<Entry> entries) {
+        for (const Entry& e : entries) byId_.emplace(e.id, e);
+    }
+    void Play(Player& pl, Id id, const Bytes& record) const {
+        auto it = byId_.find(id);
+        if (it != byId_.end() && record.Has(0, it->second.minSize)) it->second.play(pl, id, record);
+    }
+
+  private:
+    std::unordered_map<Id, Entry> byId_;
 };
 
 // Decodes a DIB given as its header with colour table and its pixels; false when broken.
