@@ -41,6 +41,7 @@ std::string Utf8(const std::string& ansi) {
 }  // namespace
 
 int CommandPrinters(const CliOptions& options) {
+    options.AcceptOnly({"papers"});
     if (!options.positional.empty()) throw UsageError{"printers takes no file"};
     TvlmPrinters& list = Printers();
     if (!list.HasPhysicalPrinters()) std::fputs("vl3: 在你的系統沒有安裝印表機\n", stderr);
@@ -68,6 +69,7 @@ int CommandPrinters(const CliOptions& options) {
 }
 
 int CommandPrint(const CliOptions& options) {
+    options.AcceptOnly({"printer", "pages", "copies", "no-collate", "odd", "even", "reverse", "to-file"});
     if (options.positional.size() != 1) throw UsageError{"print takes one FILE"};
     TvlmPrintDialogOptions answer;
     if (options.Has("copies")) {

@@ -80,6 +80,23 @@ TEST_F(CliTest, ErrorsAndUsage) {
     EXPECT_EQ(RunVl3("").status, 2);
     EXPECT_EQ(RunVl3("frobnicate x").status, 2);
     EXPECT_EQ(RunVl3("save only-one").status, 2);
+
+    // A mistyped or misplaced option is a usage error, not silently ignored; the global
+    // options go with every command.
+    for (const std::string& args :
+         {"info " + kFixture + " --bogus", "save " + kFixture + " " + Path("o.vl3") + " --page 2",
+          "render " + kFixture + " " + Path("o.png") + " --pages 1", "find " + kFixture + " x --zoom 2",
+          "export txt " + kFixture + " " + Path("o.txt") + " --printer p", std::string("printers --copies 2"),
+          "print " + kFixture + " --to-file " + Path("o.pdf") + " --case"}) {
+        Result r = RunVl3(args);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_NE(r.out.find("unknown option --"), std::string::npos) << r.out;
+    }
+    EXPECT_EQ(RunVl3("info " + kFixture + " --quiet --codepage 950").status, 0);
+    EXPECT_FALSE(fs::exists(Path("o.vl3")));
+    // The usage text names every export format, in the order of the export menu.
+    EXPECT_NE(RunVl3("help").out.find("FORMAT: txt html xlsx xml rtf bmp jpeg tiff pdf\n"),
+              std::string::npos);
 }
 
 TEST_F(CliTest, FailedSaveKeepsTheOldFile) {

@@ -15,6 +15,7 @@
 #include "cli/cli.h"
 #include "export/export_filter.h"
 #include "objects/page.h"
+#include "pdf_image/export_formats.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
 #include "platform/errors.h"
@@ -139,15 +140,14 @@ TEST_P(HostileCorpus, AnswersEveryCommandWithAResultOrAReason) {
     });
 
     // Every export, on the first pages and once with a hostile page range.
-    for (const char* format : {"txt", "html", "rtf", "xml", "xlsx", "pdf", "bmp", "jpeg", "tiff"}) {
+    for (const TvlmExportFormat& format : ExportFormats()) {
         for (const char* range : {"1-3", "$80000000-1"}) {
-            std::unique_ptr<TvlmCustomExportFilter> filter = CreateExportFilter(format);
-            if (!filter) continue;  // not in this build
+            std::unique_ptr<TvlmCustomExportFilter> filter = CreateExportFilter(format.Name);
             TvlmXMLSerializer reader;
             reader.TextToProperties(
-                "FileName=\"" + EscapeXMLText(temp.File(std::string("out.") + format)) + "\"", *filter);
+                "FileName=\"" + EscapeXMLText(temp.File(std::string("out.") + format.Name)) + "\"", *filter);
             filter->PageRange = range;
-            Expect(file, std::string("export ") + format, [&] { RunExport(pages, filter.get()); });
+            Expect(file, std::string("export ") + format.Name, [&] { RunExport(pages, filter.get()); });
         }
     }
 }
