@@ -4,7 +4,7 @@
 #include "platform/canvas.h"
 #include "platform/codepage.h"
 #include "platform/errors.h"
-#include "printing/paper_table.h"
+#include "platform/paper_table.h"
 #include "printing/printing_ui.h"
 #include "printing/system_printer.h"
 
