@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "objects/drawing_styles.h"
 #include "objects/persistent.h"
 #include "platform/bitmap.h"
 #include "platform/codepage.h"
@@ -17,18 +18,6 @@
 namespace {
 
 const TvlmHTMLTags kNoRecords;
-
-int32_t StyleBits(const plat::Font& f) {
-    return (f.bold ? fsBold : 0) | (f.italic ? fsItalic : 0) | (f.underline ? fsUnderline : 0) |
-           (f.strikeOut ? fsStrikeOut : 0);
-}
-
-void ApplyStyle(plat::Font& f, int32_t bits) {
-    f.bold = (bits & fsBold) != 0;
-    f.italic = (bits & fsItalic) != 0;
-    f.underline = (bits & fsUnderline) != 0;
-    f.strikeOut = (bits & fsStrikeOut) != 0;
-}
 
 bool WrapsOnHeight(int32_t rotation) {
     return (rotation >= 90 && rotation < 180) || rotation >= 270;

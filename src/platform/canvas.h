@@ -100,7 +100,6 @@ class Canvas {
     // layout engine measures).
     virtual TextMetrics GetTextMetrics() = 0;
     virtual std::vector<int32_t> CharAdvances(std::u32string_view text) = 0;
-    int32_t TextWidth(std::u32string_view text);
 
     // Copies a bitmap scaled into dest, rows and columns dropped or repeated (no
     // smoothing), opaque.

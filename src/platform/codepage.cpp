@@ -356,12 +356,6 @@ std::string AnsiLowerCase(std::string_view s) {
     return MapCase(s, Tables().lower);
 }
 
-int AnsiCompareText(std::string_view a, std::string_view b) {
-    std::string ua = AnsiUpperCase(a), ub = AnsiUpperCase(b);
-    int c = ua.compare(ub);
-    return c < 0 ? -1 : c > 0 ? 1 : 0;
-}
-
 bool AnsiSameText(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     const CaseTables& t = Tables();

@@ -20,6 +20,7 @@
 #include "platform/c_handles.h"
 #include "platform/codepage.h"
 #include "platform/errors.h"
+#include "platform/numbers.h"
 
 namespace plat {
 
@@ -95,10 +96,6 @@ const char* LanguageOfCharset(int32_t charset) {
 int64_t RoundDiv(int64_t a, int64_t b) {
     if (a >= 0) return (2 * a + b) / (2 * b);
     return -((-2 * a + b) / (2 * b));
-}
-
-int32_t ClampToInt(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
 void DoneFace(void* face) {
@@ -402,7 +399,7 @@ EmSize FontFace::EmForHeight(int32_t height) const {
 }
 
 int32_t FontFace::UnitsToPixels(int64_t units, EmSize em) const {
-    return ClampToInt(RoundDiv(units * em.num, em.den * unitsPerEm_));
+    return Clamp32(RoundDiv(units * em.num, em.den * unitsPerEm_));
 }
 
 TextMetrics FontFace::Metrics(int32_t height) const {
@@ -449,8 +446,8 @@ int32_t FontFace::AdvanceLocked(char32_t c, EmSize em) const {
     const int64_t upem = face->unitsPerEm_;
     // Synthetic bold widens every glyph by em/24, as the emboldening that draws it does.
     if (face->synthBold_)
-        return ClampToInt(RoundDiv(em.num * (24 * static_cast<int64_t>(units) + upem), 24 * em.den * upem));
-    return ClampToInt(RoundDiv(static_cast<int64_t>(units) * em.num, em.den * upem));
+        return Clamp32(RoundDiv(em.num * (24 * static_cast<int64_t>(units) + upem), 24 * em.den * upem));
+    return Clamp32(RoundDiv(static_cast<int64_t>(units) * em.num, em.den * upem));
 }
 
 int32_t FontFace::Advance(char32_t c, EmSize em) const {

@@ -14,6 +14,7 @@
 #include "platform/bitmap.h"
 #include "platform/errors.h"
 #include "platform/metafile_player.h"
+#include "platform/numbers.h"
 
 namespace plat {
 
@@ -49,7 +50,7 @@ int32_t MulDiv(int64_t a, int64_t b, int64_t c) {
     bool negative = (n < 0) != (c < 0);
     int64_t q = (std::llabs(n) + std::llabs(c) / 2) / std::llabs(c);
     q = negative ? -q : q;
-    return static_cast<int32_t>(std::clamp<int64_t>(q, INT32_MIN, INT32_MAX));
+    return Clamp32(q);
 }
 
 Matrix Matrix::Then(const Matrix& b) const {
