@@ -120,6 +120,19 @@ class Canvas {
     virtual void RestoreState() = 0;
 };
 
+// Saves the canvas's clip for its lifetime: however the scope is left, an exception
+// included, the clip is back as it was.
+class CanvasStateScope {
+  public:
+    explicit CanvasStateScope(Canvas& canvas) : canvas_(canvas) { canvas_.SaveState(); }
+    ~CanvasStateScope() { canvas_.RestoreState(); }
+    CanvasStateScope(const CanvasStateScope&) = delete;
+    CanvasStateScope& operator=(const CanvasStateScope&) = delete;
+
+  private:
+    Canvas& canvas_;
+};
+
 // A canvas that draws into a 32-bit bitmap (screen, image exports, picture rendering).
 // Geometry is aliased; glyphs are anti-aliased unless antialiasText is off.
 std::unique_ptr<Canvas> CreateBitmapCanvas(Bitmap& target, int32_t dpiX = 96, int32_t dpiY = 96,

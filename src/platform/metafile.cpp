@@ -77,13 +77,10 @@ Player::Player(Canvas& canvas, const Frame& frame, const Rect& dest, bool wmf, b
         dc_.windowExt = {frame.width, frame.height};
         dc_.mapMode = 8;
     }
-    // One state level holds the metafile's clipping, so that a clip can be widened again
-    // (RestoreDC, a region reset) by restoring the level and applying the new one.
-    c_.SaveState();
+    clipLevel_.emplace(c_);
 }
 
 Player::~Player() {
-    c_.RestoreState();
     c_.pen = savedPen_;
     c_.brush = savedBrush_;
     c_.font = savedFont_;
@@ -367,8 +364,8 @@ void Player::ResetClip() {
 void Player::ApplyClip() {
     if (!clipDirty_) return;
     clipDirty_ = false;
-    c_.RestoreState();
-    c_.SaveState();
+    clipLevel_.reset();
+    clipLevel_.emplace(c_);
     if (dc_.hasClip) c_.IntersectClipRect(dc_.clip);
 }
 

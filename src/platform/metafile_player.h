@@ -7,6 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -245,6 +246,9 @@ class Player {
     Pen savedPen_;
     Brush savedBrush_;
     Font savedFont_;
+    // One state level holds the metafile's clipping, so that a clip can be widened again
+    // (RestoreDC, a region reset) by ending the level and applying the new one in another.
+    std::optional<CanvasStateScope> clipLevel_;
 };
 
 // A player's dispatch table: for each record kind it replays, the handler and the bytes the
