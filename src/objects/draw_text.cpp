@@ -39,9 +39,7 @@ TvlmDrawText::~TvlmDrawText() = default;
 
 void TvlmDrawText::Lock() {
     const std::thread::id me = std::this_thread::get_id();
-    bool expected = false;
-    while (!busy_.compare_exchange_weak(expected, true)) {
-        expected = false;
+    while (!mutex_.try_lock()) {
         if (owner_.load() == me) throw plat::Error("The text layout engine is already in use by this caller");
         plat::UiServices().ProcessPendingEvents();
         std::this_thread::yield();
@@ -51,7 +49,7 @@ void TvlmDrawText::Lock() {
 
 void TvlmDrawText::Unlock() {
     owner_.store(std::thread::id());
-    busy_.store(false);
+    mutex_.unlock();
 }
 
 void TvlmDrawText::SetFont(const TFont& font) {
