@@ -198,13 +198,10 @@ Matrix ReadMatrix(const Bytes& r, size_t at) {
 }
 
 GdiObject PatternBrush(const Bytes& r) {
-    GdiObject o;
-    o.kind = ObjKind::Brush;
     std::string_view bmi, bits;
     uint32_t colour = 0x808080;
     if (DibParts(r, 16, bmi, bits)) colour = AverageColour(bmi, bits, colour);
-    o.brush = LogBrush{0, colour, 0};
-    return o;
+    return BrushObject(0, colour, 0);
 }
 
 double I(const Bytes& r, size_t o) {
@@ -239,47 +236,20 @@ void ScaleExt(Player& pl, uint32_t type, const Bytes& r) {
         pl.SetWindowExt(x, y);
 }
 
-void CreatePen(Player& pl, uint32_t, const Bytes& r) {
-    GdiObject o;
-    o.kind = ObjKind::Pen;
-    o.pen = LogPen{r.U32(12), r.I32(16), r.U32(24), false};
-    pl.CreateObjectAt(r.U32(8), std::move(o));
-}
-
 void ExtCreatePen(Player& pl, uint32_t, const Bytes& r) {
-    GdiObject o;
-    o.kind = ObjKind::Pen;
     uint32_t style = r.U32(28);
     const bool geometric = (style & 0x10000) != 0;
     if (r.U32(36) == 1) style = (style & ~0xFu) | 5;  // BS_NULL brush: no line
     const int64_t width = r.U32(32);
-    o.pen = LogPen{style, static_cast<int32_t>(std::min<int64_t>(width, INT32_MAX)), r.U32(40), !geometric};
-    pl.CreateObjectAt(r.U32(8), std::move(o));
-}
-
-void CreateBrush(Player& pl, uint32_t, const Bytes& r) {
-    GdiObject o;
-    o.kind = ObjKind::Brush;
-    const uint32_t style = r.U32(12);
-    o.brush = LogBrush{style == 1 || style == 2 ? style : 0u, r.U32(16), r.U32(20)};
-    pl.CreateObjectAt(r.U32(8), std::move(o));
+    pl.CreateObjectAt(r.U32(8), PenObject({style, static_cast<int32_t>(std::min<int64_t>(width, INT32_MAX)),
+                                           r.U32(40), !geometric}));
 }
 
 void CreateFont(Player& pl, uint32_t, const Bytes& r) {
-    GdiObject o;
-    o.kind = ObjKind::Font;
-    LogFont& f = o.font;
-    f.height = r.I32(12);
-    f.escapement = r.I32(20);
-    f.weight = r.I32(28);
-    f.italic = r.U8(32) != 0;
-    f.underline = r.U8(33) != 0;
-    f.strikeOut = r.U8(34) != 0;
-    f.charset = r.U8(35);
     size_t units = 0;
     while (units < 32 && r.Has(40 + units * 2, 2) && r.U16(40 + units * 2) != 0) ++units;
-    f.face = UnicodeToAnsi(Utf16(r, 40, units, nullptr, nullptr));
-    pl.CreateObjectAt(r.U32(8), std::move(o));
+    pl.CreateObjectAt(r.U32(8), FontObject(r.I32(12), r.I32(20), r.I32(28), r, 32,
+                                           UnicodeToAnsi(Utf16(r, 40, units, nullptr, nullptr))));
 }
 
 void PlayArc(Player& pl, uint32_t type, const Bytes& r) {
@@ -358,9 +328,15 @@ const RecordTable<uint32_t>& Records() {
          [](Player& pl, uint32_t, R r) { pl.ModifyWorldTransform(ReadMatrix(r, 8), r.U32(32)); }},
         {emr::SelectObject, 12, [](Player& pl, uint32_t, R r) { pl.SelectObject(r.U32(8)); }},
         {emr::DeleteObject, 12, [](Player& pl, uint32_t, R r) { pl.DeleteObject(r.U32(8)); }},
-        {emr::CreatePen, 28, CreatePen},
+        {emr::CreatePen, 28,
+         [](Player& pl, uint32_t, R r) {
+             pl.CreateObjectAt(r.U32(8), PenObject({r.U32(12), r.I32(16), r.U32(24), false}));
+         }},
         {emr::ExtCreatePen, 48, ExtCreatePen},
-        {emr::CreateBrushIndirect, 24, CreateBrush},
+        {emr::CreateBrushIndirect, 24,
+         [](Player& pl, uint32_t, R r) {
+             pl.CreateObjectAt(r.U32(8), BrushObject(r.U32(12), r.U32(16), r.U32(20)));
+         }},
         {emr::CreateMonoBrush, 32,
          [](Player& pl, uint32_t, R r) { pl.CreateObjectAt(r.U32(8), PatternBrush(r)); }},
         {emr::CreateDibPatternBrushPt, 32,

@@ -85,6 +85,38 @@ struct GdiObject {
     LogFont font;
 };
 
+// GDI objects as the records of either format describe them.
+inline GdiObject PenObject(const LogPen& pen) {
+    GdiObject o;
+    o.kind = ObjKind::Pen;
+    o.pen = pen;
+    return o;
+}
+// Solid, hollow (1) and hatched (2) brushes keep their style; pattern brushes paint solid.
+inline GdiObject BrushObject(uint32_t style, uint32_t color, uint32_t hatch) {
+    GdiObject o;
+    o.kind = ObjKind::Brush;
+    o.brush = LogBrush{style == 1 || style == 2 ? style : 0u, color, hatch};
+    return o;
+}
+// A LOGFONT: height, escapement and weight in the format's own widths, then italic,
+// underline, strike-out and charset as the four bytes at flagsAt.
+inline GdiObject FontObject(int32_t height, int32_t escapement, int32_t weight, const Bytes& r,
+                            size_t flagsAt, std::string face) {
+    GdiObject o;
+    o.kind = ObjKind::Font;
+    LogFont& f = o.font;
+    f.height = height;
+    f.escapement = escapement;
+    f.weight = weight;
+    f.italic = r.U8(flagsAt) != 0;
+    f.underline = r.U8(flagsAt + 1) != 0;
+    f.strikeOut = r.U8(flagsAt + 2) != 0;
+    f.charset = r.U8(flagsAt + 3);
+    f.face = std::move(face);
+    return o;
+}
+
 // A 2-D affine transform as XFORM holds it: x' = x*m11 + y*m21 + dx, y' = x*m12 + y*m22 + dy.
 struct Matrix {
     double m11 = 1, m12 = 0, m21 = 0, m22 = 1, dx = 0, dy = 0;

@@ -202,47 +202,14 @@ void PolyPolygon(Player& pl, uint16_t, const Bytes& p) {
     pl.PolyPolygon(polys);
 }
 
-void CreatePen(Player& pl, uint16_t, const Bytes& p) {
-    GdiObject o;
-    o.kind = ObjKind::Pen;
-    o.pen = LogPen{p.U16(0), p.I16(2), p.U32(6), false};
-    pl.CreateObjectWmf(std::move(o));
-}
-
-void CreateBrush(Player& pl, uint16_t, const Bytes& p) {
-    GdiObject o;
-    o.kind = ObjKind::Brush;
-    const uint16_t style = p.U16(0);
-    o.brush = LogBrush{style == 1 || style == 2 ? style : 0u, p.U32(2), p.U16(6)};
-    pl.CreateObjectWmf(std::move(o));
-}
-
-void CreateFont(Player& pl, uint16_t, const Bytes& p) {
-    GdiObject o;
-    o.kind = ObjKind::Font;
-    LogFont& f = o.font;
-    f.height = p.I16(0);
-    f.escapement = p.I16(4);
-    f.weight = p.I16(8);
-    f.italic = p.U8(10) != 0;
-    f.underline = p.U8(11) != 0;
-    f.strikeOut = p.U8(12) != 0;
-    f.charset = p.U8(13);
-    f.face = FaceName(p, 18);
-    pl.CreateObjectWmf(std::move(o));
-}
-
 // Pattern brushes are painted solid: a DIB pattern in its average colour, a
 // device-dependent one in grey.
 void CreatePatternBrush(Player& pl, uint16_t function, const Bytes& p) {
-    GdiObject o;
-    o.kind = ObjKind::Brush;
     std::string_view bmi, bits;
     uint32_t colour = 0x808080;
     if (function == wmr::DibCreatePatternBrush && p.Has(0, 4) && SplitPackedDib(p.d.substr(4), bmi, bits))
         colour = AverageColour(bmi, bits, colour);
-    o.brush = LogBrush{0, colour, 0};
-    pl.CreateObjectWmf(std::move(o));
+    pl.CreateObjectWmf(BrushObject(0, colour, 0));
 }
 
 const RecordTable<uint16_t>& Records() {
@@ -289,9 +256,16 @@ const RecordTable<uint16_t>& Records() {
         {wmr::PolyPolygon, 2, PolyPolygon},
         {wmr::TextOut, 2, [](Player& pl, uint16_t, R p) { ExtTextOut(pl, p, false); }},
         {wmr::ExtTextOut, 8, [](Player& pl, uint16_t, R p) { ExtTextOut(pl, p, true); }},
-        {wmr::CreatePenIndirect, 10, CreatePen},
-        {wmr::CreateBrushIndirect, 8, CreateBrush},
-        {wmr::CreateFontIndirect, 18, CreateFont},
+        {wmr::CreatePenIndirect, 10,
+         [](Player& pl, uint16_t, R p) {
+             pl.CreateObjectWmf(PenObject({p.U16(0), p.I16(2), p.U32(6), false}));
+         }},
+        {wmr::CreateBrushIndirect, 8,
+         [](Player& pl, uint16_t, R p) { pl.CreateObjectWmf(BrushObject(p.U16(0), p.U32(2), p.U16(6))); }},
+        {wmr::CreateFontIndirect, 18,
+         [](Player& pl, uint16_t, R p) {
+             pl.CreateObjectWmf(FontObject(p.I16(0), p.I16(4), p.I16(8), p, 10, FaceName(p, 18)));
+         }},
         {wmr::DibCreatePatternBrush, 0, CreatePatternBrush},
         {wmr::CreatePatternBrush, 0, CreatePatternBrush},
         // Palettes and regions take a slot in the object table.
