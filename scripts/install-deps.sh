@@ -14,6 +14,7 @@ PKGS=(
   cups cups-client cups-filters ghostscript libcups2-dev
   libxlsxwriter-dev tidy python3-openpyxl libreoffice-writer-nogui libreoffice-calc-nogui
   qt6-base-dev xvfb xauth imagemagick shared-mime-info desktop-file-utils
+  librsvg2-bin man-db bash-completion appstream lintian dpkg-dev
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -1,15 +1,19 @@
 // vl3view: the desktop viewer of prepared reports. Each file named on the command line
 // opens in its own preview window once the main window shows.
+#include <cstdio>
 #include <memory>
 
 #include <QApplication>
+#include <QFile>
 #include <QMessageBox>
 #include <QTimer>
 
+#include "app/command_line.h"
 #include "app/shell_registration.h"
 #include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/settings_store.h"
+#include "platform/version.h"
 #include "storage/load_limits.h"
 #include "ui/localization.h"
 #include "ui/main_form.h"
@@ -18,7 +22,28 @@
 #include "ui/toolbar_icons.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    // Answered before Qt starts, so that they work without a display.
+    const app::ViewerCommandLine commandLine = app::ParseViewerCommandLine(argc, argv);
+    switch (commandLine.action) {
+        case app::ViewerCommandLine::Action::Help:
+            std::fputs(app::kViewerUsage, stdout);
+            return 0;
+        case app::ViewerCommandLine::Action::Version:
+            std::printf("vl3view %s\n", kVl3Version);
+            return 0;
+        case app::ViewerCommandLine::Action::UsageError:
+            std::fprintf(stderr, "vl3view: unknown option %s\n%s", commandLine.unknownOption.c_str(),
+                         app::kViewerUsage);
+            return 2;
+        case app::ViewerCommandLine::Action::Open:
+            break;
+    }
+    // Qt sees the program's name only: it would take "-reverse", "-style" or "-platform"
+    // among the file names as its own options.
+    char programName[] = "vl3view";
+    int qtArgc = 1;
+    char* qtArgv[] = {argc > 0 && argv[0] ? argv[0] : programName, nullptr};
+    QApplication app(qtArgc, qtArgv);
     QApplication::setApplicationName("vl3view");
     QApplication::setApplicationDisplayName(LocalText("TMainForm", "Caption"));
     QApplication::setDesktopFileName("vl3view");
@@ -35,13 +60,14 @@ int main(int argc, char** argv) {
 
     TMainForm form;
     shell::Result registered = shell::Register(QApplication::applicationFilePath().toStdString(),
-                                               shell::UserFolders(), AppIconSvg());
+                                               shell::UserFolders(), {AppIconSvg(), FileTypeIconSvg()});
     form.ShowAtStart();
     if (!registered.ok)
         QMessageBox::critical(
             &form, ResText("mbError"),
             QString("Failed to set data for '%1'").arg(QString::fromStdString(registered.failedValue)));
-    QStringList files = QApplication::arguments().mid(1);
+    QStringList files;
+    for (const std::string& name : commandLine.files) files << QFile::decodeName(name.c_str());
     QTimer::singleShot(0, &form, [&form, files] { form.OpenFiles(files); });
     return QApplication::exec();
 }

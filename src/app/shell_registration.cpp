@@ -103,14 +103,31 @@ void RunQuietly(const std::string& program, const std::string& argument) {
 
 std::string DesktopEntry(const std::string& name, const std::string& program, bool launcher) {
     std::string text = "[Desktop Entry]\nType=Application\nVersion=1.0\n";
-    text += "Name=" + name + "\n";
-    text += "Comment=Velmar3 報表檔\n";
+    if (launcher) {
+        text += "Name=" + name + "\n";
+        text += "Comment=Velmar3 報表檔\n";
+    } else {
+        // The installed entry's texts, in English and Chinese.
+        text +=
+            "Name=Velmar3 Report Viewer\n"
+            "Name[zh_TW]=" +
+            name +
+            "\n"
+            "GenericName=Report Viewer\n"
+            "GenericName[zh_TW]=報表檢視器\n"
+            "Comment=View, search, print and export Velmar3 report files\n"
+            "Comment[zh_TW]=檢視、搜尋、列印及匯出 Velmar3 報表檔\n";
+    }
     text += "Exec=" + DesktopExec(program) + "\n";
     text += "Icon=" + std::string(kIconName) + "\n";
     text += "Terminal=false\n";
     text += "MimeType=" + std::string(kMimeType) + ";\n";
     text += "Categories=Office;Viewer;\n";
-    if (!launcher) text += "StartupWMClass=vl3view\n";
+    if (!launcher)
+        text +=
+            "Keywords=report;VL3;print;export;PDF;\n"
+            "Keywords[zh_TW]=報表;列印;匯出;\n"
+            "StartupWMClass=vl3view\n";
     return text;
 }
 
@@ -169,7 +186,7 @@ std::string SetIniValue(const std::string& text, const std::string& group, const
     return out;
 }
 
-Result Register(const std::string& program, const Folders& folders, const std::string& iconSvg,
+Result Register(const std::string& program, const Folders& folders, const Icons& icons,
                 bool refreshDatabases) {
     Result result;
     auto write = [&result](const fs::path& path, const std::string& text, bool executable = false) {
@@ -186,17 +203,17 @@ Result Register(const std::string& program, const Folders& folders, const std::s
         "  <mime-type type=\"" +
         std::string(kMimeType) +
         "\">\n"
-        "    <comment>Velmar3 報表檔</comment>\n"
-        "    <icon name=\"" +
-        std::string(kIconName) +
-        "\"/>\n"
+        "    <comment>Velmar3 report</comment>\n"
+        "    <comment xml:lang=\"zh_TW\">Velmar3 報表檔</comment>\n"
+        "    <icon name=\"application-x-velmar3-report\"/>\n"
         "    <glob pattern=\"*.vl3\"/>\n"
         "    <glob pattern=\"*.VL3\" case-sensitive=\"true\"/>\n"
+        "    <root-XML namespaceURI=\"\" localName=\"preparedreport\"/>\n"
         "  </mime-type>\n"
         "</mime-info>\n";
     write(data / "mime/packages/vl3view.xml", mime);
-    write(data / "icons/hicolor/scalable/apps/vl3view.svg", iconSvg);
-    write(data / "icons/hicolor/scalable/mimetypes/application-x-velmar3-report.svg", iconSvg);
+    write(data / "icons/hicolor/scalable/apps/vl3view.svg", icons.app);
+    write(data / "icons/hicolor/scalable/mimetypes/application-x-velmar3-report.svg", icons.fileType);
     write(data / "applications" / kDesktopId, DesktopEntry("Velmar3 報表檔讀取工具", program, false));
     fs::path mimeapps = fs::path(folders.configHome) / "mimeapps.list";
     write(mimeapps, SetIniValue(ReadFile(mimeapps), "Default Applications", kMimeType, kDesktopId));

@@ -32,9 +32,15 @@ struct Result {
     std::string failedValue;  // the file that could not be written
 };
 
-// Writes every file. iconSvg is the icon's SVG text. The MIME and desktop databases are
+struct Icons {
+    std::string app;       // SVG text of the viewer's icon
+    std::string fileType;  // and of the report file type's
+};
+
+// Writes every file, with the names and texts of the installed ones (so that the user's
+// copies take their place rather than adding to them). The MIME and desktop databases are
 // refreshed when their tools are installed (run directly, never through a shell).
-Result Register(const std::string& program, const Folders& folders, const std::string& iconSvg,
+Result Register(const std::string& program, const Folders& folders, const Icons& icons,
                 bool refreshDatabases = true);
 
 // Sets key=value in the group of an INI-style file's text, keeping everything else.

@@ -11,6 +11,7 @@
 #include "platform/errors.h"
 #include "platform/numbers.h"
 #include "platform/settings_store.h"
+#include "platform/version.h"
 #include "storage/gzip_compressor.h"
 #include "storage/load_limits.h"
 
@@ -18,6 +19,7 @@ namespace {
 
 const char* kUsage =
     "usage: vl3 [--codepage N] [--quiet] COMMAND ...\n"
+    "       vl3 --help | --version\n"
     "  vl3 info FILE                 pages, page sizes, outline and anchors as JSON\n"
     "  vl3 save FILE OUT             load and save again (always compressed)\n"
     "  vl3 render FILE OUT.png [--page N] [--zoom Z]\n"
@@ -108,6 +110,14 @@ int main(int argc, char** argv) {
     }
     try {
         CliOptions options = Parse(argc, argv);
+        if (options.Has("help")) {
+            std::fputs(Usage().c_str(), stdout);
+            return 0;
+        }
+        if (options.Has("version")) {
+            std::printf("vl3 %s\n", kVl3Version);
+            return 0;
+        }
         if (options.Has("codepage")) plat::SetCodePage(plat::TextToInt(options.Get("codepage")));
         if (options.positional.empty()) throw UsageError{"no command given"};
         std::string command = options.positional[0];
@@ -119,7 +129,7 @@ int main(int argc, char** argv) {
         if (command == "export") return CommandExport(options);
         if (command == "print") return CommandPrint(options);
         if (command == "printers") return CommandPrinters(options);
-        if (command == "help" || command == "--help") {
+        if (command == "help") {
             std::fputs(Usage().c_str(), stdout);
             return 0;
         }

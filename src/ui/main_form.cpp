@@ -16,6 +16,7 @@
 
 #include "export/export_filter.h"
 #include "platform/settings_store.h"
+#include "platform/version.h"
 #include "storage/gzip_compressor.h"
 #include "storage/preview_pages.h"
 #include "storage/report.h"
@@ -106,6 +107,8 @@ void TMainForm::BuildMenus() {
     connect(windowMenu_, &QMenu::aboutToShow, this, &TMainForm::RebuildWindowMenu);
     QMenu* help = menuBar()->addMenu(Local("mnuHelp.Caption"));
     help->setObjectName("mnuHelp");
+    QAction* about = help->addAction(QString::fromUtf8("關於(&A)..."), this, &TMainForm::ShowAbout);
+    about->setObjectName("mnuAbout");
     RebuildRecentMenu();
 }
 
@@ -116,6 +119,15 @@ void TMainForm::ShowAtStart() {
         setGeometry(217, 136, 544, 375);
         showMaximized();
     }
+}
+
+void TMainForm::ShowAbout() {
+    QMessageBox box(this);
+    box.setWindowTitle(QString::fromUtf8("關於 ") + Local("Caption"));
+    box.setIconPixmap(AppIcon().pixmap(64, 64));
+    box.setText(QString::fromUtf8("<b>%1</b><br>版本 %2").arg(Local("Caption").toHtmlEscaped(), kVl3Version));
+    box.setInformativeText(QString::fromUtf8("以 Qt %1 建置,執行於 Qt %2。").arg(QT_VERSION_STR, qVersion()));
+    box.exec();
 }
 
 void TMainForm::mnuOpenFileClick() {

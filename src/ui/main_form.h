@@ -41,6 +41,7 @@ class TMainForm : public QMainWindow {
   private:
     void BuildMenus();
     void mnuOpenFileClick();
+    void ShowAbout();
     void RebuildWindowMenu();
     void RebuildRecentMenu();
     void AddRecent(const QString& fileName);

@@ -1,5 +1,6 @@
 #include "ui/toolbar_icons.h"
 
+#include <QFile>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -199,34 +200,26 @@ QIcon ToolbarIcon(TvlmGlyph glyph) {
     return icon;
 }
 
-const char* AppIconSvg() {
-    return R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 64 64">
-<path d="M12 4h30l10 10v46H12z" fill="#fff" stroke="#333" stroke-width="2"/>
-<path d="M42 4v10h10" fill="#ddd" stroke="#333" stroke-width="2"/>
-<rect x="18" y="20" width="28" height="6" fill="#2864be"/>
-<path d="M18 32h28M18 38h28M18 44h20M18 50h24" stroke="#888" stroke-width="2"/>
-</svg>
-)";
+namespace {
+
+std::string Resource(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+}
+
+}  // namespace
+
+std::string AppIconSvg() {
+    return Resource(":/icons/scalable/apps/vl3view.svg");
+}
+
+std::string FileTypeIconSvg() {
+    return Resource(":/icons/scalable/mimetypes/application-x-velmar3-report.svg");
 }
 
 QIcon AppIcon() {
     QIcon icon;
-    for (int size : {16, 32, 48, 64}) {
-        QPixmap pm(size, size);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(size / 64.0, size / 64.0);
-        p.setPen(QPen(QColor(51, 51, 51), 2));
-        p.setBrush(Qt::white);
-        p.drawPolygon(
-            QPolygonF{QPointF(12, 4), QPointF(42, 4), QPointF(52, 14), QPointF(52, 60), QPointF(12, 60)});
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(40, 100, 190));
-        p.drawRect(QRectF(18, 20, 28, 6));
-        p.setPen(QPen(QColor(136, 136, 136), 2));
-        for (int y : {32, 38, 44, 50}) p.drawLine(QPointF(18, y), QPointF(y == 44 ? 38 : 46, y));
-        icon.addPixmap(pm);
-    }
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QString(":/icons/%1x%1/apps/vl3view.png").arg(size), QSize(size, size));
     return icon;
 }

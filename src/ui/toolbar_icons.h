@@ -2,6 +2,8 @@
 // as the tool bar table numbers its images; and the program's icon.
 #pragma once
 
+#include <string>
+
 #include <QIcon>
 
 enum class TvlmGlyph {
@@ -28,7 +30,10 @@ enum class TvlmGlyph {
 };
 
 QIcon ToolbarIcon(TvlmGlyph glyph);
-// The viewer's own icon (a report sheet), also written as the file type's icon.
+// The viewer's own icon (a report sheet under a magnifier) at every installed size: the
+// very pictures installed in the icon theme, built into the program.
 QIcon AppIcon();
-// The same drawing as SVG text, for the desktop's icon theme.
-const char* AppIconSvg();
+// The installed SVG of the viewer's icon and of the report file type's icon, for the
+// registration at start.
+std::string AppIconSvg();
+std::string FileTypeIconSvg();

@@ -7,7 +7,9 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 
+#include "pdf_image/export_formats.h"
 #include "platform/stream.h"
 #include "support/test_support.h"
 
@@ -97,6 +99,24 @@ TEST_F(CliTest, ErrorsAndUsage) {
     // The usage text names every export format, in the order of the export menu.
     EXPECT_NE(RunVl3("help").out.find("FORMAT: txt html xlsx xml rtf bmp jpeg tiff pdf\n"),
               std::string::npos);
+}
+
+// The shell completion offers the formats the export table has, in its order.
+TEST(CliCompletion, OffersTheExportFormats) {
+    const std::string script = plat::ReadWholeFile(std::string(VL3_TEST_DATA) + "/../../data/completion/vl3");
+    EXPECT_NE(script.find("local formats=\"" + ExportFormatNames() + "\"\n"), std::string::npos) << script;
+}
+
+// Help and version go to standard output and succeed, wherever they stand.
+TEST_F(CliTest, HelpAndVersion) {
+    for (const char* args : {"--help", "help", "export --help", "--quiet --help"}) {
+        Result help = RunVl3(std::string(args) + " 2>/dev/null");
+        EXPECT_EQ(help.status, 0) << args;
+        EXPECT_EQ(help.out.rfind("usage: vl3 ", 0), 0u) << args << ": " << help.out;
+    }
+    Result version = RunVl3("--version 2>/dev/null");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(std::regex_match(version.out, std::regex("vl3 [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version.out;
 }
 
 TEST_F(CliTest, FailedSaveKeepsTheOldFile) {

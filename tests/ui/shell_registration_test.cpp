@@ -7,6 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <map>
+#include <sstream>
+
+#include "ui/toolbar_icons.h"
 
 namespace {
 
@@ -14,6 +18,17 @@ std::string Read(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};
     return f.readAll().toStdString();
+}
+
+// The keys of a desktop entry's main group.
+std::map<std::string, std::string> EntryKeys(const std::string& text) {
+    std::map<std::string, std::string> keys;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        size_t eq = line.find('=');
+        if (eq != std::string::npos) keys[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return keys;
 }
 
 }  // namespace
@@ -46,18 +61,20 @@ TEST(ShellRegistration, WritesTypeEntryAssociationAndLauncher) {
     list.close();
 
     for (const char* program : {"/old place/vl3view", "/new place/vl3view"}) {
-        shell::Result r = shell::Register(program, folders, "<svg/>", false);
+        shell::Result r = shell::Register(program, folders, {"<svg app/>", "<svg type/>"}, false);
         ASSERT_TRUE(r.ok) << r.failedValue;
     }
     std::string mime = Read(dir.path() + "/data/mime/packages/vl3view.xml");
     EXPECT_NE(mime.find("<glob pattern=\"*.vl3\"/>"), std::string::npos);
     EXPECT_NE(mime.find("*.VL3"), std::string::npos);
-    EXPECT_NE(mime.find("<comment>Velmar3 報表檔</comment>"), std::string::npos);
+    EXPECT_NE(mime.find("<comment xml:lang=\"zh_TW\">Velmar3 報表檔</comment>"), std::string::npos);
     std::string entry = Read(dir.path() + "/data/applications/vl3view.desktop");
     EXPECT_NE(entry.find("Exec=\"/new place/vl3view\" %F\n"), std::string::npos);
     EXPECT_EQ(entry.find("old place"), std::string::npos);
     EXPECT_NE(entry.find("MimeType=application/x-velmar3-report;"), std::string::npos);
-    EXPECT_EQ(Read(dir.path() + "/data/icons/hicolor/scalable/apps/vl3view.svg"), "<svg/>");
+    EXPECT_EQ(Read(dir.path() + "/data/icons/hicolor/scalable/apps/vl3view.svg"), "<svg app/>");
+    EXPECT_EQ(Read(dir.path() + "/data/icons/hicolor/scalable/mimetypes/application-x-velmar3-report.svg"),
+              "<svg type/>");
     std::string apps = Read(dir.path() + "/config/mimeapps.list");
     EXPECT_NE(apps.find("application/x-velmar3-report=vl3view.desktop"), std::string::npos);
     EXPECT_EQ(apps.find("old.desktop"), std::string::npos);
@@ -78,7 +95,7 @@ TEST(ShellRegistration, AFolderThatCannotBeWrittenIsReported) {
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));  // a file where a folder should be
     blocker.close();
     shell::Folders folders{(dir.path() + "/data").toStdString(), (dir.path() + "/config").toStdString(), ""};
-    shell::Result r = shell::Register("/usr/bin/vl3view", folders, "<svg/>", false);
+    shell::Result r = shell::Register("/usr/bin/vl3view", folders, {"<svg/>", "<svg/>"}, false);
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.failedValue.find("vl3view.xml"), std::string::npos);
 }
@@ -89,4 +106,33 @@ TEST(ShellRegistration, IniValuesAreSetInTheirGroup) {
     EXPECT_EQ(shell::SetIniValue("[G]\nk=old\nz=2\n[H]\nk=keep\n", "G", "k", "v"),
               "[G]\nk=v\nz=2\n[H]\nk=keep\n");
     EXPECT_EQ(shell::SetIniValue("[G]\na=1\n[H]\n", "G", "k", "v"), "[G]\na=1\nk=v\n[H]\n");
+}
+
+// The user's copies replace the installed files of the same names in menus and in the type
+// database; they say the same, so that the program looks the same before and after its
+// first start, and the icons are the installed pictures.
+TEST(ShellRegistration, UserCopiesAgreeWithTheInstalledFiles) {
+    QTemporaryDir dir;
+    shell::Folders folders{(dir.path() + "/data").toStdString(), (dir.path() + "/config").toStdString(), ""};
+    ASSERT_TRUE(
+        shell::Register("/opt/vl3/bin/vl3view", folders, {AppIconSvg(), FileTypeIconSvg()}, false).ok);
+    const std::string installed = VL3_DATA_DIR;
+    EXPECT_EQ(Read(dir.path() + "/data/mime/packages/vl3view.xml"),
+              Read(QString::fromStdString(installed + "/vl3view.xml")));
+    std::map<std::string, std::string> user =
+        EntryKeys(Read(dir.path() + "/data/applications/vl3view.desktop"));
+    std::map<std::string, std::string> system =
+        EntryKeys(Read(QString::fromStdString(installed + "/vl3view.desktop")));
+    EXPECT_EQ(user["Exec"], R"("/opt/vl3/bin/vl3view" %F)");
+    EXPECT_EQ(system["Exec"], "vl3view %F");
+    // TryExec would name the program as found on the PATH, which a moved program is not.
+    system.erase("TryExec");
+    user.erase("Exec");
+    system.erase("Exec");
+    EXPECT_EQ(user, system);
+    EXPECT_EQ(AppIconSvg(), Read(QString::fromStdString(installed + "/icons/vl3view.svg")));
+    EXPECT_EQ(FileTypeIconSvg(),
+              Read(QString::fromStdString(installed + "/icons/application-x-velmar3-report.svg")));
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        EXPECT_EQ(AppIcon().pixmap(size, size).width(), size) << size;
 }
