@@ -25,7 +25,8 @@ constexpr int kPagesDrawn = 8;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static TvlmGZipCompressor compressor;
     // Small limits keep each run short; the mechanisms under them are the same.
-    static TvlmScopedLoadLimits limits({.MinElements = 20000, .BytesPerElement = 24, .ObjectsPerPage = 2000});
+    static TvlmScopedLoadLimits limits(
+        {.MinItemMemory = 4 << 20, .ItemMemoryPerByte = 8, .ObjectsPerPage = 2000});
     TvlmReport report;
     report.EngineOptions.SilentMode = true;
     TvlmPreviewPages& pages = report.PreviewPages();

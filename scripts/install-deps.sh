@@ -5,7 +5,7 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 PKGS=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format
-  zlib1g-dev libjpeg62-turbo-dev libcairo2-dev libfontconfig-dev libfreetype-dev libfribidi-dev
+  zlib1g-dev libzstd-dev libjpeg62-turbo-dev libcairo2-dev libfontconfig-dev libfreetype-dev libfribidi-dev
   fonts-liberation2 fonts-arphic-uming fonts-arphic-ukai fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   libharfbuzz-dev qpdf poppler-utils poppler-data
@@ -13,6 +13,7 @@ PKGS=(
   libtiff-tools
   cups cups-client cups-filters ghostscript libcups2-dev
   libxlsxwriter-dev tidy python3-openpyxl libreoffice-writer-nogui libreoffice-calc-nogui
+  chromium mupdf-tools
   qt6-base-dev xvfb xauth imagemagick shared-mime-info desktop-file-utils
   librsvg2-bin man-db bash-completion appstream lintian dpkg-dev
 )

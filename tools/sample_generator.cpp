@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "sample_listing.h"
 #include "sample_report.h"
 #include "storage/gzip_compressor.h"
 #include "storage/preview_pages.h"
@@ -13,13 +14,15 @@
 namespace {
 
 const char* const kUsage =
-    "Usage: vl3-sample OUT.vl3 [--pages N] [--plain]\n"
+    "Usage: vl3-sample OUT.vl3 [--pages N] [--listing] [--plain]\n"
     "\n"
     "Builds a deterministic sample prepared report through the report-building operations\n"
     "and saves it as OUT.vl3 (gzip-compressed unless --plain is given).\n"
     "\n"
     "  --pages N   number of pages (default 12, at least 1): a cover, N-2 data pages of 20\n"
     "              rows each, and a dot-matrix listing as the last page\n"
+    "  --listing   a ledger instead: every page a header and 30 rows of six memos, each\n"
+    "              stored as a short difference (about 17 bytes an element)\n"
     "  --plain     write the XML uncompressed\n"
     "  --help      show this text\n";
 
@@ -35,7 +38,7 @@ bool ParsePages(const char* text, int& pages) {
 
 int main(int argc, char** argv) {
     sample::Options options;
-    bool plain = false;
+    bool plain = false, listing = false;
     std::string out;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -45,6 +48,8 @@ int main(int argc, char** argv) {
         }
         if (arg == "--plain") {
             plain = true;
+        } else if (arg == "--listing") {
+            listing = true;
         } else if (arg == "--pages") {
             if (i + 1 >= argc || !ParsePages(argv[i + 1], options.pages)) {
                 std::fputs("vl3-sample: --pages needs a whole number from 1 to 10000000\n", stderr);
@@ -70,10 +75,15 @@ int main(int argc, char** argv) {
         // While a compressor exists, every save of prepared pages is compressed.
         std::unique_ptr<TvlmGZipCompressor> gzip;
         if (!plain) gzip = std::make_unique<TvlmGZipCompressor>();
-        sample::SampleReport sample(options);
         TvlmReport report;
-        sample.Build(report);
-        report.PreviewPages().SaveToFile(out);
+        if (listing) {
+            sample::BuildListing(report, options.pages);
+            report.PreviewPages().SaveToFile(out);
+        } else {
+            sample::SampleReport sample(options);
+            sample.Build(report);
+            report.PreviewPages().SaveToFile(out);
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vl3-sample: %s\n", e.what());
         return 1;

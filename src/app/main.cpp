@@ -2,6 +2,8 @@
 // opens in its own preview window once the main window shows.
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QFile>
@@ -13,6 +15,7 @@
 #include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/settings_store.h"
+#include "platform/temp_file.h"
 #include "platform/version.h"
 #include "storage/load_limits.h"
 #include "ui/localization.h"
@@ -49,11 +52,14 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName("vl3view");
     QApplication::setWindowIcon(AppIcon());
     InstallQtServices();
+    // Ended by a signal in the middle of a save or an export, no temporary file stays behind.
+    plat::InstallInterruptCleanup();
     // Text exported with PrintAfter goes raw to the system's printers.
     InstallQtTextPrinting();
+    std::vector<std::string> limitProblems;
     try {
         // Reports larger than the load limits allow open once the user raised them.
-        ReadLoadLimits(plat::SettingsStore());
+        limitProblems = ReadLoadLimits(plat::SettingsStore());
     } catch (const plat::Error&) {
         // An unreadable settings file leaves the defaults.
     }
@@ -66,6 +72,8 @@ int main(int argc, char** argv) {
         QMessageBox::critical(
             &form, ResText("mbError"),
             QString("Failed to set data for '%1'").arg(QString::fromStdString(registered.failedValue)));
+    for (const std::string& problem : limitProblems)
+        QMessageBox::warning(&form, ResText("mbError"), FromAnsi(problem));
     QStringList files;
     for (const std::string& name : commandLine.files) files << QFile::decodeName(name.c_str());
     QTimer::singleShot(0, &form, [&form, files] { form.OpenFiles(files); });

@@ -68,6 +68,9 @@ int CommandExport(const CliOptions& options) {
     if (options.Has("current")) {
         int32_t n = 0;
         if (!plat::TryTextToInt(options.Get("current"), n)) throw UsageError{"--current needs a page number"};
+        if (n < 1 || n > pages.Count())
+            throw UsageError{"--current " + options.Get("current") + " is not a page of the report (it has " +
+                             std::to_string(pages.Count()) + " pages)"};
         filter->CurrentPageOnly = true;
         pages.CurPreviewPage = n;
     }

@@ -11,6 +11,7 @@
 #include "platform/errors.h"
 #include "platform/numbers.h"
 #include "platform/settings_store.h"
+#include "platform/temp_file.h"
 #include "platform/version.h"
 #include "storage/gzip_compressor.h"
 #include "storage/load_limits.h"
@@ -30,6 +31,8 @@ const char* kUsage =
     "                                FORMAT: %FORMATS%\n"
     "  vl3 print FILE [--printer NAME] [--pages RANGE] [--copies N] [--no-collate]\n"
     "                [--odd|--even] [--reverse] [--to-file PATH]\n"
+    "                [--duplex report|one-sided|long-edge|short-edge|printer]\n"
+    "                [--number-up 1|2|4] [--fit] [--color|--monochrome]\n"
     "                                print on the current (or named) printer, or into a PDF file\n"
     "  vl3 printers [--papers]       the printers, the current one marked with *\n";
 
@@ -43,8 +46,8 @@ std::string Usage() {
 
 // Options that take a value; everything else starting with "--" is a flag.
 bool TakesValue(const std::string& name) {
-    static const char* withValue[] = {"codepage", "page",      "zoom",    "pages",  "current",
-                                      "set",      "from-page", "printer", "copies", "to-file"};
+    static const char* withValue[] = {"codepage",  "page",    "zoom",   "pages",   "current", "set",
+                                      "from-page", "printer", "copies", "to-file", "duplex",  "number-up"};
     for (const char* n : withValue)
         if (name == n) return true;
     return false;
@@ -97,6 +100,8 @@ void CliOptions::AcceptOnly(std::initializer_list<std::string_view> names) const
 
 int main(int argc, char** argv) {
     plat::InitDecimalSeparatorFromLocale();
+    // Ctrl+C or a kill in the middle of a save or an export leaves no temporary file behind.
+    plat::InstallInterruptCleanup();
     // Like the viewer's main window, the tool keeps one compressor for its whole life:
     // every load accepts gzip and plain files, every save writes gzip.
     TvlmGZipCompressor compressor;
@@ -104,7 +109,8 @@ int main(int argc, char** argv) {
     InstallTextPrinting(std::make_unique<TvlmSystemTextPrinting>());
     try {
         // Reports larger than the load limits allow open once the user raised them.
-        ReadLoadLimits(plat::SettingsStore());
+        for (const std::string& problem : ReadLoadLimits(plat::SettingsStore()))
+            std::fprintf(stderr, "vl3: %s\n", plat::AnsiToUtf8(problem).c_str());
     } catch (const plat::Error&) {
         // An unreadable settings file leaves the defaults.
     }

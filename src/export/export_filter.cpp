@@ -6,6 +6,7 @@
 #include "objects/memo.h"
 #include "objects/page.h"
 #include "platform/errors.h"
+#include "platform/graphic.h"
 #include "platform/numbers.h"
 #include "platform/ui_services.h"
 #include "printing/page_range.h"
@@ -116,6 +117,7 @@ void ExportPage(TvlmPreviewPages& pages, TvlmCustomExportFilter& filter, int ind
     TvlmReportPage* page = pages.GetPage(index);
     if (!page) return;
     if (pages.PageProgressEvent) pages.PageProgressEvent(index + 1);
+    const plat::PicturePageScope pictures;  // the page's pictures share one memory budget
     filter.BeginPage(*page, index);
     struct EndPageGuard {
         TvlmCustomExportFilter& f;
@@ -181,7 +183,8 @@ std::string EmptySelectionMessage(const TvlmCustomExportFilter& filter, int coun
 
 }  // namespace
 
-bool RunExport(TvlmPreviewPages& pages, TvlmCustomExportFilter* filter) {
+bool RunExport(TvlmPreviewPages& pages, TvlmCustomExportFilter* filter,
+               const std::function<void()>& pagesDone) {
     if (!filter) return false;
     filter->SourceReport = pages.Report();
     if (filter->ShowDialog && filter->RunOptionsDialog() != 1) return false;
@@ -202,10 +205,12 @@ bool RunExport(TvlmPreviewPages& pages, TvlmCustomExportFilter* filter) {
             plat::UiServices().ProcessPendingEvents();
         }
     } catch (...) {
+        if (pagesDone) pagesDone();
         ExportProgress().Hide();
         filter->EndExport();
         throw;
     }
+    if (pagesDone) pagesDone();
     ExportProgress().Hide();
     filter->EndExport();
     return true;

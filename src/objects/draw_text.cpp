@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "objects/drawing_problems.h"
 #include "objects/drawing_styles.h"
 #include "objects/persistent.h"
 #include "platform/bitmap.h"
@@ -53,7 +54,10 @@ void TvlmDrawText::Unlock() {
 }
 
 void TvlmDrawText::SetFont(const TFont& font) {
-    fontSize_ = font.Size();
+    // A size from the file far beyond any page is bounded here, before the arithmetic that
+    // turns points into pixels at every resolution.
+    constexpr int32_t kMaxPoints = 1 << 20;
+    fontSize_ = std::clamp(font.Size(), -kMaxPoints, kMaxPoints);
     plat::Font& f = measureCanvas_->font;
     if (f.name != font.Name()) f.name = font.Name();
     // A negative height selects the character (em) height.
@@ -113,8 +117,23 @@ void TvlmDrawText::SetText(const TStringList& lines) {
     const int64_t firstWidth = plat::Round((w - paragraphGap_) * 600 / screenDPI_);
     const int64_t spacing = plat::Round(charSpacing_ * 600 / screenDPI_);
 
+    // Each laid-out character costs some tens of bytes, so a text that inflates to hundreds
+    // of megabytes is cut where no page could show more of it anyway.
+    size_t laidOut = 0;
+    bool cut = false;
     for (const std::string& line : lines.Lines) {
-        std::u32string s = plat::AnsiToUnicode(line);
+        if (laidOut >= kMaxLaidOutChars) {
+            cut = true;
+            break;
+        }
+        const size_t room = kMaxLaidOutChars - laidOut;
+        const std::string_view ansi(line);
+        std::u32string s = plat::AnsiToUnicode(ansi.size() / 2 > room ? ansi.substr(0, room * 2) : ansi);
+        if (s.size() > room) {
+            s.resize(room);
+            cut = true;
+        }
+        laidOut += s.size() + 2;
         if (s.empty()) s = U" ";
         currentSourceStart_ = static_cast<int32_t>(plainText_.size()) + 1;
         plainText_ += s;
@@ -133,6 +152,9 @@ void TvlmDrawText::SetText(const TStringList& lines) {
             wrappedLines_.back().Flags = added == 1 ? 3 : 2;
         }
     }
+    if (cut)
+        TvlmDrawingProblems::Report("A text of more than " + std::to_string(kMaxLaidOutChars) +
+                                    " characters is shown up to that length only");
     ApplyStyle(mf, style);
 }
 

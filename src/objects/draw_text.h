@@ -43,6 +43,9 @@ class TvlmDrawText {
     TvlmDrawText& operator=(const TvlmDrawText&) = delete;
 
     static constexpr int32_t MeasureDPI = 600;
+    // Characters of one text that are laid out: far more than any page shows, few enough that
+    // the layout of a text the file inflates to hundreds of megabytes stays small.
+    static constexpr size_t kMaxLaidOutChars = 1'000'000;
 
     // Waits until no other caller holds the engine, processing pending user-interface
     // events meanwhile, then takes it. A second Lock from the thread that already holds

@@ -172,7 +172,7 @@ std::string TvlmCustomImageExport::ImageFileName(int32_t counter) const {
 void TvlmCustomImageExport::WriteImageFile(const std::string& bytes) const {
     const std::string target = ImageFileName(pageCounter_);
     try {
-        plat::AtomicFileWriter writer(target);
+        plat::AtomicFileWriter writer(target, plat::AtomicFileWriter::Links::Replace);
         plat::WriteWholeFile(writer.TempPath(), bytes);
         writer.Commit();
     } catch (const plat::FileError& e) {

@@ -70,6 +70,11 @@ std::string OpenErrorText(const std::string& path, int err) {
 
 FileStream::FileStream(const std::string& path, Mode mode) : path_(path) {
     const char* m = mode == Mode::Read ? "rb" : mode == Mode::Create ? "w+b" : "r+b";
+    struct stat st {};
+    // A pipe opened for reading too would keep itself open: with no reader, what was written
+    // would be lost when it closes. Devices and FIFOs are only written.
+    if (mode == Mode::Create && stat(path.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)))
+        m = "wb";
     file_ = std::fopen(path.c_str(), m);
     if (!file_) throw FileError(OpenErrorText(path, errno));
 }

@@ -87,6 +87,41 @@ bool WithoutTagSpans(std::string_view bytes, std::string& out) {
     return true;
 }
 
+// The stored bytes as a page with every memo's expressions on draws them: in each quoted
+// attribute value the total-pages placeholder (any case) becomes the page count, as the
+// memo's drawing does with its text. Values are taken between the quotes, since no quote
+// stands unescaped inside one. Drawing replaces one placeholder each time a built page is
+// drawn, so a value with two of them can show either; that answers Mixed.
+enum class Placeholders { None, Replaced, Mixed };
+Placeholders WithTotalPages(std::string_view bytes, const std::string& count, std::string& out) {
+    static constexpr std::string_view kPlaceholder = "[TOTALPAGES#]";
+    out.clear();
+    Placeholders found = Placeholders::None;
+    size_t at = 0;
+    while (at < bytes.size()) {
+        const size_t open = bytes.find('"', at);
+        const size_t close = open == std::string_view::npos ? open : bytes.find('"', open + 1);
+        if (close == std::string_view::npos) break;
+        const std::string_view value = bytes.substr(open + 1, close - open - 1);
+        out.append(bytes.substr(at, open + 1 - at));
+        const size_t p = plat::AnsiFindText(value, kPlaceholder);
+        if (p == std::string_view::npos) {
+            out.append(value);
+        } else {
+            if (plat::AnsiFindText(value, kPlaceholder, p + kPlaceholder.size()) != std::string_view::npos)
+                return Placeholders::Mixed;
+            out.append(value.substr(0, p));
+            out.append(count);
+            out.append(value.substr(p + kPlaceholder.size()));
+            found = Placeholders::Replaced;
+        }
+        out += '"';
+        at = close + 1;
+    }
+    out.append(bytes.substr(std::min(at, bytes.size())));
+    return found;
+}
+
 }  // namespace
 
 TvlmPageTextFilter::TvlmPageTextFilter(std::u32string needle, bool caseSensitive, int totalPages)
@@ -186,14 +221,22 @@ bool TvlmPageTextFilter::RuledOutByStoredText(TvlmPreviewPages& pages, int index
         return caseSensitive_ ? bytes.find(storedNeedle_) != std::string_view::npos
                               : ContainsFolded(bytes, storedNeedle_);
     };
-    std::string untagged;
-    for (const std::string_view bytes : {std::string_view(element->Text()), element->KeptBytes()}) {
-        // The needle as stored, or joined by taking tags out; the total-pages placeholder,
-        // metafile pictures and subreport captions make text of their own.
-        if (holdsNeedle(bytes) || !WithoutTagSpans(bytes, untagged) || holdsNeedle(untagged) ||
-            ContainsFolded(bytes, "[TOTALPAGES#]") || ContainsFolded(bytes, kMetafileClassHex) ||
-            ContainsFolded(bytes, "TVLMSUBREPORT"))
+    const std::string count = std::to_string(totalPages_);
+    std::string untagged, replaced;
+    for (const std::string_view stored : {std::string_view(element->Text()), element->KeptBytes()}) {
+        // Metafile pictures and subreport captions make text of their own.
+        if (ContainsFolded(stored, kMetafileClassHex) || ContainsFolded(stored, "TVLMSUBREPORT"))
             return false;
+        // A memo draws its text as stored or, with expressions on, with the placeholder
+        // replaced; either way the needle is in the bytes as stored, or joined by taking
+        // tags out.
+        const Placeholders placeholders = WithTotalPages(stored, count, replaced);
+        if (placeholders == Placeholders::Mixed) return false;
+        for (const std::string_view bytes : {stored, std::string_view(replaced)}) {
+            if (holdsNeedle(bytes) || !WithoutTagSpans(bytes, untagged) || holdsNeedle(untagged))
+                return false;
+            if (placeholders == Placeholders::None) break;
+        }
     }
     return true;
 }

@@ -9,6 +9,7 @@
 #include "platform/temp_file.h"
 #include "storage/gzip_compressor.h"
 #include "storage/load_limits.h"
+#include "storage/read_ahead_stream.h"
 #include "storage/report.h"
 #include "storage/resources.h"
 #include "storage/serializer.h"
@@ -17,8 +18,10 @@ namespace {
 
 constexpr int kMaxCachedPages = 50;
 // Page elements (root, previewpages, page) keep their children as raw bytes until a page
-// is built: a report of any length loads in about the size of its XML.
+// is built: a report of any length loads in about the size of its XML. The other sections
+// are used as trees and are built while reading.
 constexpr int kDeferredLevel = 2;
+constexpr std::string_view kPagesSection = "previewpages";
 
 bool SameText(std::string_view a, std::string_view b) {
     return plat::AnsiSameText(a, b);
@@ -196,9 +199,11 @@ void TvlmPreviewPages::Clear() {
     passCount_ = 0;
 }
 
-TvlmReportPage* TvlmPreviewPages::SourcePageOf(int index) {
+TvlmReportPage* TvlmPreviewPages::SourcePageOf(int index, const std::string& named) {
     if (index < 0 || static_cast<size_t>(index) >= sourcePages_.size())
-        throw plat::ListIndexError(plat::ListIndexMessage(index));
+        throw plat::ListIndexError("\"" + named + "\" refers to source page " + std::to_string(index) +
+                                   ", which the report does not have (it has " +
+                                   std::to_string(sourcePages_.size()) + " source pages)");
     return sourcePages_[static_cast<size_t>(index)].get();
 }
 
@@ -218,14 +223,15 @@ void TvlmPreviewPages::LoadFromStream(plat::Stream& stream, bool allowPartialLoa
     try {
         TvlmCompressorClass compressorClass = CompressorClass();
         if (!compressorClass) {
-            document_.LoadFromStream(stream, allowPartialLoading, kDeferredLevel);
+            document_.LoadFromStream(stream, allowPartialLoading, kDeferredLevel, kPagesSection);
         } else {
             std::unique_ptr<TvlmCustomCompressor> compressor = compressorClass();
             std::unique_ptr<plat::Stream> in;
             try {
-                in = compressor->OpenDecompressing(stream);
+                // Inflating runs ahead on a worker while the document is read.
+                in = std::make_unique<TvlmReadAheadStream>(compressor->OpenDecompressing(stream));
                 try {
-                    document_.LoadFromStream(*in, false, kDeferredLevel);
+                    document_.LoadFromStream(*in, false, kDeferredLevel, kPagesSection);
                 } catch (const plat::FormatError&) {
                     // Garbage from a damaged deflate stream shows up as bad syntax first;
                     // the checksum decides which of the two it really was.
@@ -298,7 +304,7 @@ void TvlmPreviewPages::RebuildDictionary() {
         if (pagePart.size() > 4 && SameText(pagePart.substr(0, 4), "Page"))
             pageIndex = plat::TextToInt(pagePart.substr(4));
         std::string objectName = dot == std::string::npos ? std::string() : sourceName.substr(dot + 1, 255);
-        TvlmReportPage* page = SourcePageOf(pageIndex);
+        TvlmReportPage* page = SourcePageOf(pageIndex, sourceName);
         auto& index = indexes[static_cast<size_t>(pageIndex)];
         if (!index) index = std::make_unique<TvlmNameIndex>(*page);
         dictionary_.Add(el->Name(), sourceName, index->Find(objectName));
@@ -339,6 +345,14 @@ void TvlmPreviewPages::SaveToStream(plat::Stream& stream) {
 
 void TvlmPreviewPages::SaveToFile(const std::string& fileName) {
     plat::AtomicFileWriter writer(fileName);
+    if (writer.Direct()) {
+        // The gzip writer goes back to its header at the end, which a pipe or a terminal
+        // cannot do: the compressed file is made in memory and then written out.
+        plat::MemoryStream m;
+        SaveToStream(m);
+        plat::WriteWholeFile(writer.TempPath(), m.Data());
+        return;
+    }
     {
         plat::FileStream f(writer.TempPath(), plat::FileStream::Mode::Create);
         SaveToStream(f);
@@ -358,7 +372,7 @@ std::unique_ptr<TvlmReportPage> TvlmPreviewPages::BuildPage(TvlmXMLItem* element
         return page;
     }
     int sourceIndex = tag.size() > 4 ? plat::TextToInt(std::string_view(tag).substr(4)) : -1;
-    TvlmReportPage* source = SourcePageOf(sourceIndex);
+    TvlmReportPage* source = SourcePageOf(sourceIndex, tag);
     std::unique_ptr<TvlmReportPage> page = NewPageOfClass(source->ClassInfo());
     page->Assign(*source);
 
@@ -454,7 +468,7 @@ std::pair<int, int> TvlmPreviewPages::PageSize(int index) {
     if (SameText(tag, "TvlmReportPage") || SameText(tag, "TvlmDMPPage")) {
         page = GetPage(index);
     } else {
-        page = SourcePageOf(tag.size() > 4 ? plat::TextToInt(std::string_view(tag).substr(4)) : -1);
+        page = SourcePageOf(tag.size() > 4 ? plat::TextToInt(std::string_view(tag).substr(4)) : -1, tag);
     }
     return {plat::Round32(page->Width()), plat::Round32(page->Height())};
 }
@@ -504,7 +518,7 @@ int TvlmPreviewPages::GetAnchorPage(std::string_view text) {
     if (!a) return 1;
     int32_t page = 0;
     if (!plat::TryTextToInt(a->Prop("page"), page)) return 1;
-    return page + 1;
+    return PageNumberOfIndex(page);
 }
 
 void TvlmPreviewPages::AddAnchor(const std::string& text) {

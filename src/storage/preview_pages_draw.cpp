@@ -7,6 +7,7 @@
 #include "objects/page_drawing.h"
 #include "platform/canvas.h"
 #include "platform/errors.h"
+#include "platform/graphic.h"
 #include "platform/numbers.h"
 #include "storage/preview_pages.h"
 #include "storage/report.h"
@@ -44,6 +45,7 @@ void TvlmPreviewPages::DrawPage(int index, plat::Canvas& canvas, double scaleX, 
                                 double offsetY) {
     TvlmReportPage* page = GetPage(index);
     if (!page) return;
+    const plat::PicturePageScope pictures;  // the page's pictures share one memory budget
     TvlmDrawingProblems::Scope problems([this](const std::string& m) {
         if (report_) report_->AddError(m);
     });
@@ -98,7 +100,7 @@ TvlmHitResult TvlmPreviewPages::HitTestObjects(int index, int x, int y, double s
                     plat::TryTextToInt(anchor->Prop("page"), p);
                     plat::TryTextToInt(anchor->Prop("top"), top);
                     result.Act = TvlmHitResult::Action::GoToPosition;
-                    result.Page = p + 1;
+                    result.Page = PageNumberOfIndex(p);
                     result.Top = top;
                 }
             } else {

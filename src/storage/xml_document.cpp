@@ -235,7 +235,7 @@ int TvlmXMLItem::IndexOf(const TvlmXMLItem* item) const {
 
 void TvlmXMLItem::Clear() {
     DestroyChildren();
-    kept_.reset();
+    DropKept();
     if (deferred_) {
         deferred_ = false;
         Loaded = true;
@@ -422,13 +422,17 @@ void TvlmXMLDocument::LoadFromStream(plat::Stream& stream, bool allowPartialLoad
     LoadFromStream(stream, allowPartialLoading, -1);
 }
 
-void TvlmXMLDocument::LoadFromStream(plat::Stream& stream, bool allowPartialLoading, int deferLevel) {
+void TvlmXMLDocument::LoadFromStream(plat::Stream& stream, bool allowPartialLoading, int deferLevel,
+                                     std::string_view deferUnder) {
     DropTempData();
     TvlmXMLReader reader(stream);
+    reader.DeferUnder(deferUnder);
+    keptStore_ = std::make_shared<TvlmKeptStore>();
+    reader.KeepIn(keptStore_);
     TvlmXMLItem* root = root_.get();
     root->DestroyChildren();
     // The root is reused from load to load; nothing of the previous document may stick.
-    root->kept_.reset();
+    root->DropKept();
     root->deferred_ = false;
     root->Loaded = true;
     root->Unloadable = false;
@@ -436,6 +440,7 @@ void TvlmXMLDocument::LoadFromStream(plat::Stream& stream, bool allowPartialLoad
     root->Offset = 0;
     reader.ReadHeader();
     reader.ReadItem(root, !allowPartialLoading, deferLevel);
+    keptStore_->Flush();
     // Only a completely read document refers to the caller's stream: after an error the
     // caller is free to close it.
     if (allowPartialLoading) tempStream_ = &stream;
@@ -496,7 +501,7 @@ void TvlmXMLDocument::LoadItem(TvlmXMLItem* item) {
 }
 
 void TvlmXMLDocument::DeferItem(TvlmXMLItem* item) {
-    if (!item || !item->kept_ || item->deferred_ || !item->Loaded) return;
+    if (!item || !item->keptStore_ || item->deferred_ || !item->Loaded) return;
     item->DestroyChildren();
     item->deferred_ = true;
     item->Loaded = false;

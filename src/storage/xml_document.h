@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/stream.h"
+#include "storage/kept_store.h"
 
 class TvlmXMLDocument;
 
@@ -53,9 +54,10 @@ class TvlmXMLItem {
     // Length of the kept bytes, 0 when there are none. They stay after LoadItem, so that
     // TvlmXMLDocument::DeferItem can drop the children again, until a change to this
     // element's own list of children makes them stale.
-    size_t KeptSize() const;
+    size_t KeptSize() const { return keptStore_ ? static_cast<size_t>(keptRef_.length) : 0; }
     // The kept bytes themselves (empty when there are none); while Deferred they are the
-    // children, so they can be searched without building them.
+    // children, so they can be searched without building them. Valid until kept bytes of
+    // the same document are read or kept again.
     std::string_view KeptBytes() const;
 
     // The operations that add children first build the children of a Deferred element, so
@@ -111,14 +113,18 @@ class TvlmXMLItem {
     void BuildKeptChildren();
     // A Deferred element becomes an ordinary loaded one (its kept bytes stay).
     void LoadKept();
-    // Kept bytes come from malloc: a block read in pieces is shrunk to its size in place.
+    // Bytes being read in pieces come from malloc, so that they can grow in place.
     struct FreeBytes {
         void operator()(char* p) const noexcept { std::free(p); }
     };
     using Bytes = std::unique_ptr<char, FreeBytes>;
 
     // Called before the list of children changes.
-    void ListChanging() { kept_.reset(); }
+    void ListChanging() { DropKept(); }
+    void DropKept() {
+        keptStore_.reset();
+        keptRef_ = {};
+    }
     // Partial loading: the children stay at offset in the source, not in memory.
     void UnloadTo(uint64_t offset);
 
@@ -126,8 +132,10 @@ class TvlmXMLItem {
     std::string text_;
     TvlmXMLItem* parent_ = nullptr;
     std::unique_ptr<std::vector<std::unique_ptr<TvlmXMLItem>>> items_;
-    // The kept bytes in one block of exactly their size: the length (8 bytes), the bytes.
-    Bytes kept_;
+    // The kept bytes: a piece of the store of the document they were read into (shared, as
+    // an element may outlive its document once taken out of it).
+    std::shared_ptr<TvlmKeptStore> keptStore_;
+    TvlmKeptStore::Ref keptRef_;
 };
 
 class TvlmXMLDocument {
@@ -154,7 +162,9 @@ class TvlmXMLDocument {
     // children is left Deferred: its content is checked as a complete read would check it
     // and kept as bytes. The stream is only read forward. After a syntax error inside such
     // content, that element is left without children.
-    void LoadFromStream(plat::Stream& stream, bool allowPartialLoading, int deferLevel);
+    // With deferUnder, only elements at that depth below a parent of that name (any case).
+    void LoadFromStream(plat::Stream& stream, bool allowPartialLoading, int deferLevel,
+                        std::string_view deferUnder = {});
     void SaveToStream(plat::Stream& stream);
     // Brings an unloaded or Deferred element's children into memory.
     void LoadItem(TvlmXMLItem* item);
@@ -169,6 +179,7 @@ class TvlmXMLDocument {
     void CreateTempStream();
 
     std::unique_ptr<TvlmXMLItem> root_;
+    std::shared_ptr<TvlmKeptStore> keptStore_;  // of the last load
     std::string tempFile_;
     std::unique_ptr<plat::Stream> ownedTempStream_;
     plat::Stream* tempStream_ = nullptr;
@@ -194,6 +205,10 @@ class TvlmXMLReader {
     // Elements deferLevel levels below item (when >= 1) that have children are left
     // Deferred with their content kept as bytes.
     bool ReadItem(TvlmXMLItem* item, bool loadAll, int deferLevel = -1);
+    // Keeps as bytes only the elements at deferLevel whose parent has this name (any case).
+    void DeferUnder(std::string_view parentName) { deferUnder_.assign(parentName); }
+    // Where kept bytes go; without one, a store of this reader's own.
+    void KeepIn(std::shared_ptr<TvlmKeptStore> store) { store_ = std::move(store); }
     // Reads what follows an element's start tag up to the end of input as its children
     // (the item's own Name, Text and flags are left alone).
     void ReadContent(TvlmXMLItem* item, bool loadAll);
@@ -212,8 +227,11 @@ class TvlmXMLReader {
     // complete read, keeping the bytes instead of building the children.
     void SkipContent(TvlmXMLItem* item, uint64_t start, bool loadAll);
     void Capture(const char* bytes, size_t n);
-    // Counts one more element against the load limits; throws plat::Error past them.
-    void CountElement();
+    // Holds one more built element, or the elements of one kept block so far, against the
+    // load limits; throws plat::Error past them.
+    void CountBuilt(const TvlmXMLItem& item);
+    void CountKept(uint64_t elements);
+    [[noreturn]] static void ThrowTooManyElements(uint64_t elements);
 
     plat::Stream* stream_;  // none when reading memory
     std::unique_ptr<char[]> owned_;
@@ -235,9 +253,14 @@ class TvlmXMLReader {
     // The names of the elements open inside kept content, one after another; reused.
     std::string names_;
     std::vector<size_t> nameEnds_;
-    // Elements built so far, held against the load limits, and where reading began.
-    uint64_t elements_ = 0;
+    // Elements built so far and the memory they take, held against the load limits, and
+    // where reading began.
+    uint64_t built_ = 0;
+    uint64_t itemMemory_ = 0;
     uint64_t origin_ = 0;
+    // Only elements below a parent of this name are kept as bytes (any parent when empty).
+    std::string deferUnder_;
+    std::shared_ptr<TvlmKeptStore> store_;
 };
 
 // Stream writer of the dialect.

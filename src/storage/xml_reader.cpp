@@ -63,19 +63,6 @@ bool SameName(std::string_view a, std::string_view b) {
 // Kept bytes: their length, then the bytes.
 constexpr size_t kKeptHeader = sizeof(uint64_t);
 
-char* Allocate(size_t size) {
-    char* p = static_cast<char*>(std::malloc(size));
-    if (!p) throw std::bad_alloc();
-    return p;
-}
-
-std::string_view KeptView(const char* kept) {
-    if (!kept) return {};
-    uint64_t n = 0;
-    std::memcpy(&n, kept, sizeof n);
-    return std::string_view(kept + kKeptHeader, static_cast<size_t>(n));
-}
-
 void AssignTag(std::string_view tag, std::string& name, std::string& text) {
     size_t blank = tag.find(' ');
     if (blank == std::string_view::npos) {
@@ -92,12 +79,8 @@ void AssignTag(std::string_view tag, std::string& name, std::string& text) {
 // ---------------------------------------------------------------------------------------
 // TvlmXMLItem: filling the children
 
-size_t TvlmXMLItem::KeptSize() const {
-    return KeptView(kept_.get()).size();
-}
-
 std::string_view TvlmXMLItem::KeptBytes() const {
-    return KeptView(kept_.get());
+    return keptStore_ ? keptStore_->Read(keptRef_) : std::string_view();
 }
 
 void TvlmXMLItem::UnloadTo(uint64_t offset) {
@@ -131,7 +114,7 @@ void TvlmXMLItem::ReadStoredChildren(plat::Stream& stream) {
 void TvlmXMLItem::BuildKeptChildren() {
     DestroyChildren();
     try {
-        TvlmXMLReader reader(KeptView(kept_.get()), Offset);
+        TvlmXMLReader reader(KeptBytes(), Offset);
         reader.ReadContent(this, keptLoadAll_);
     } catch (...) {
         DestroyChildren();
@@ -302,13 +285,26 @@ bool TvlmXMLReader::ReadItem(TvlmXMLItem* item, bool loadAll, int deferLevel) {
     return false;
 }
 
-void TvlmXMLReader::CountElement() {
-    // Elements far shorter than real ones, by the million, are a file built to exhaust
-    // memory (a small compressed file can inflate to gigabytes of "<a/>"); kept content
-    // counts too, since it is built when its page is.
-    if (++elements_ > LoadLimits().MinElements &&
-        !LoadLimits().ElementsAllowed(elements_, Position() - origin_))
-        throw plat::Error(vlmGet("clTooManyElements") + " (" + std::to_string(elements_) + ")");
+void TvlmXMLReader::CountBuilt(const TvlmXMLItem& item) {
+    // Bytes read from memory are kept content, counted element by element when it was kept.
+    if (!stream_) return;
+    // The element, its slot in the parent's list, and the text that outgrew the string.
+    auto heap = [](const std::string& s) -> uint64_t { return s.capacity() > 15 ? s.capacity() + 17 : 0; };
+    itemMemory_ += sizeof(TvlmXMLItem) + 16 + 2 * sizeof(void*) + heap(item.name_) + heap(item.text_);
+    // Elements that cost far more than their bytes, by the million, are a file built to
+    // exhaust memory (a small compressed file can inflate to gigabytes of "<a/>").
+    if (!LoadLimits().ItemMemoryAllowed(itemMemory_, Position() - origin_)) ThrowTooManyElements(++built_);
+    ++built_;
+}
+
+void TvlmXMLReader::CountKept(uint64_t elements) {
+    // Kept content is built one page at a time, and a page of far more elements than a page
+    // may have objects can never be built: a block of millions of tiny elements is a bomb.
+    if (elements > LoadLimits().ElementsPerPage()) ThrowTooManyElements(built_ + elements);
+}
+
+void TvlmXMLReader::ThrowTooManyElements(uint64_t elements) {
+    throw plat::Error(vlmGet("clTooManyElements") + " (" + std::to_string(elements) + ")");
 }
 
 void TvlmXMLReader::ReadContent(TvlmXMLItem* item, bool loadAll) {
@@ -340,12 +336,12 @@ void TvlmXMLReader::ReadChildren(TvlmXMLItem* item, uint64_t start, bool loadAll
             open.pop_back();
             continue;
         }
-        CountElement();
         auto child = std::make_unique<TvlmXMLItem>();
         AssignTag(tag, child->name_, child->text_);
+        CountBuilt(*child);
         TvlmXMLItem* added = open.back().item->Append(std::move(child));
         if (ClosedInTag(added->name_, added->text_)) continue;
-        if (open.size() == deferAt)
+        if (open.size() == deferAt && (deferUnder_.empty() || SameName(open.back().item->name_, deferUnder_)))
             SkipContent(added, tagStart, loadAll);
         else
             open.push_back({added, tagStart});
@@ -375,7 +371,7 @@ void TvlmXMLReader::SkipContent(TvlmXMLItem* item, uint64_t start, bool loadAll)
     capturing_ = true;
     names_.clear();
     nameEnds_.clear();
-    bool children = false;
+    uint64_t elements = 0;
     try {
         for (;;) {
             std::string_view tag = ReadTag();
@@ -394,8 +390,7 @@ void TvlmXMLReader::SkipContent(TvlmXMLItem* item, uint64_t start, bool loadAll)
                 names_.resize(begin);
                 continue;
             }
-            children = true;
-            CountElement();
+            CountKept(++elements);
             // Self-closing: the name or the attribute text ends with '/'.
             if (name.back() == '/' || tag.back() == '/') continue;
             names_.append(name);
@@ -411,29 +406,25 @@ void TvlmXMLReader::SkipContent(TvlmXMLItem* item, uint64_t start, bool loadAll)
         item->UnloadTo(start);
         return;
     }
-    if (!children) return;
+    if (elements == 0) return;
 
     // The content is what was captured from earlier blocks and what the current block
     // holds from captureFrom_; the closing tag that ended it is not part of it.
     const size_t length = static_cast<size_t>(tagAt_ - contentStart);
-    TvlmXMLItem::Bytes block;
+    std::string_view content;
     if (captured) {
         capture_ = std::move(captured);
         const size_t have =
             captureSize_ - kKeptHeader;  // more than length when the closing tag spanned blocks
         if (have < length) Capture(buffer_ + captureFrom_, length - have);
-        block = std::move(capture_);
-        if (char* exact = static_cast<char*>(std::realloc(block.get(), kKeptHeader + length))) {
-            (void)block.release();
-            block.reset(exact);
-        }
+        content = std::string_view(capture_.get() + kKeptHeader, length);
     } else {
-        block.reset(Allocate(kKeptHeader + length));
-        std::memcpy(block.get() + kKeptHeader, buffer_ + captureFrom_, length);
+        content = std::string_view(buffer_ + captureFrom_, length);
     }
-    const uint64_t n = length;
-    std::memcpy(block.get(), &n, sizeof n);
-    item->kept_ = std::move(block);
+    if (!store_) store_ = std::make_shared<TvlmKeptStore>();
+    item->keptRef_ = store_->Append(content);
+    item->keptStore_ = store_;
+    capture_.reset();
     item->Offset = contentStart;
     item->keptLoadAll_ = loadAll;
     item->deferred_ = true;

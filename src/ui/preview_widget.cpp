@@ -89,6 +89,7 @@ bool TvlmPreview::OutlineVisible() const {
 void TvlmPreview::SetOutlineVisible(bool visible) {
     if (visible == OutlineVisible()) return;
     if (!visible) outlineWidth_ = tree_->width();
+    if (visible && outlineStale_) FillOutline();
     tree_->setVisible(visible);
     if (visible) splitter_->setSizes({outlineWidth_, std::max(1, width() - outlineWidth_)});
 }
@@ -103,6 +104,18 @@ void TvlmPreview::SetOutlineWidth(int width) {
 }
 
 void TvlmPreview::RebuildOutline() {
+    // A report of 100,000 pages has as many outline items: a tree nobody sees is filled
+    // when it is first shown, not before the first page.
+    if (!OutlineVisible()) {
+        tree_->clear();
+        outlineStale_ = true;
+        return;
+    }
+    FillOutline();
+}
+
+void TvlmPreview::FillOutline() {
+    outlineStale_ = false;
     tree_->setUpdatesEnabled(false);
     tree_->clear();
     if (pages_) {
@@ -159,6 +172,11 @@ void TvlmPreview::HideMessage() {
 
 bool TvlmPreview::MessageVisible() const {
     return !panel_->isHidden();
+}
+
+void TvlmPreview::SetBusy(bool busy) {
+    workspace_->SetBusy(busy);
+    tree_->setEnabled(!busy);
 }
 
 void TvlmPreview::Cancel() {

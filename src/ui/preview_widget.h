@@ -42,6 +42,8 @@ class TvlmPreview : public QWidget {
     void ShowMessage(const QString& text, bool cancelButton = false);
     void HideMessage();
     bool MessageVisible() const;
+    // Set while long work runs on the pages: the outline and the mouse on the pages are off.
+    void SetBusy(bool busy);
     // Asks the running loop (export, print) to stop after the current page.
     void Cancel();
 
@@ -54,6 +56,7 @@ class TvlmPreview : public QWidget {
 
   private:
     void PlaceMessage();
+    void FillOutline();
 
     TvlmPreviewModel model_;
     TvlmPreviewPages* pages_ = nullptr;  // not owned
@@ -64,4 +67,5 @@ class TvlmPreview : public QWidget {
     QLabel* message_;
     QPushButton* cancel_;
     int outlineWidth_ = 120;
+    bool outlineStale_ = false;  // the tree waits to be filled until it is shown
 };

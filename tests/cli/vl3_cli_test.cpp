@@ -1,5 +1,6 @@
 // The command-line contract: output, exit status 1 for errors, 2 for usage errors.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,6 +61,19 @@ TEST_F(CliTest, SaveWritesACompressedFileThatLoadsAgain) {
     EXPECT_EQ(bytes.substr(0, 4), "\x1f\x8b\x08\x08");
     EXPECT_EQ(RunVl3("info " + Path("out.vl3")).status, 0);
     EXPECT_EQ(std::system(("gzip -dc < " + Path("out.vl3") + " > /dev/null").c_str()), 0);
+}
+
+// A pipe cannot go back to patch the gzip header: the saved file still arrives whole.
+TEST_F(CliTest, SaveIntoAFifo) {
+    const std::string fifo = Path("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    Result r =
+        RunVl3("save " + kFixture + " " + fifo + " & cat " + fifo + " > " + Path("copy.vl3") + "; wait");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(RunVl3("info " + Path("copy.vl3")).status, 0);
+    struct stat st {};
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(CliTest, ErrorsAndUsage) {
@@ -191,12 +205,20 @@ TEST_F(CliTest, ExportWithoutFileNameOrPagesIsAnError) {
                   2);
         const std::string target = Path(std::string("keep.") + format);
         if (!fs::exists(target)) plat::WriteWholeFile(target, "precious");
-        for (const char* selection : {"--pages 7-9", "--pages 0", "--current 4"}) {
+        for (const char* selection : {"--pages 7-9", "--pages 0"}) {
             Result r = RunVl3(std::string("export ") + format + " " + kFixture + " " + target + " " +
                               selection + " --quiet");
             EXPECT_EQ(r.status, 1) << selection << r.out;
             EXPECT_NE(r.out.find("selects no page"), std::string::npos) << selection << r.out;
             EXPECT_EQ(plat::ReadWholeFile(target), "precious") << selection;
+        }
+        // A current page outside the report is a mistake on the command line, whatever the number.
+        for (const char* current : {"0", "-1", "4", "2147483647"}) {
+            Result r = RunVl3(std::string("export ") + format + " " + kFixture + " " + target +
+                              " --current " + current + " --quiet");
+            EXPECT_EQ(r.status, 2) << current << r.out;
+            EXPECT_NE(r.out.find("is not a page of the report"), std::string::npos) << current << r.out;
+            EXPECT_EQ(plat::ReadWholeFile(target), "precious") << current;
         }
     }
     std::error_code ec;

@@ -55,6 +55,8 @@ const std::map<std::string, std::set<std::string>>& Refusals() {
         {"bad_aliases", {"open"}},      // an alias names a page the file lacks
         {"truncated_plain", {"open"}},  // the XML stops part-way
         // Pages too large for a character grid.
+        {"dmp_edges", {"export txt"}},
+        {"edge_integers", {"export txt"}},
         {"odd_values", {"export txt"}},
         {"tall_underlines", {"export txt"}},
         {"wide_diagonal", {"export txt"}},

@@ -6,6 +6,7 @@
 
 #include "platform/codepage.h"
 #include "platform/stream.h"
+#include "preview/page_text_filter.h"
 #include "storage/preview_pages.h"
 #include "storage/report.h"
 #include "support/test_support.h"
@@ -166,4 +167,53 @@ TEST(FinderSkipsPages, SameHitsOnPagesThatInheritFromSourceObjects) {
     }
     EXPECT_FALSE(FoundByDrawing(pages, U"hello", false).empty());
     EXPECT_FALSE(FoundByDrawing(pages, U"landscape", false).empty());
+}
+
+// Every page of a long listing holds the total-pages placeholder: its stored text, with the
+// placeholder read as the page count, still rules the page out. Only memos with expressions
+// replace it, and each drawing of a built page replaces one more, so a memo's text counts
+// as stored and as replaced, and a memo with two placeholders is never ruled out.
+TEST(FinderSkipsPages, PagesWithTheTotalPagesPlaceholderAreRuledOutByTheirStoredText) {
+    const std::string page =
+        "<page0><b1 t=\"0\"><m1 x=\"of [TOTALPAGES#] pages\"/>"
+        "<m2 x=\"raw [totalpages#] here\"/></b1></page0>";
+    const std::string twice = "<page0><b1 t=\"0\"><m1 x=\"[TOTALPAGES#] and [TOTALPAGES#]\"/></b1></page0>";
+    const std::string sources =
+        "<TvlmReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"297\" PaperSize=\"9\">"
+        "<TvlmMasterData Name=\"MasterData1\" Height=\"60\" Left=\"0\" Top=\"0\" Width=\"718\">"
+        "<TvlmMemoView Name=\"Memo1\" Left=\"0\" Top=\"0\" Width=\"400\" Height=\"19\" Memo.Text=\"\"/>"
+        "<TvlmMemoView Name=\"Memo2\" Left=\"0\" Top=\"30\" Width=\"400\" Height=\"19\" "
+        "AllowExpressions=\"False\" Memo.Text=\"\"/>"
+        "</TvlmMasterData></TvlmReportPage>";
+    auto report = testsupport::ReportFromXml(
+        "<?xml version=\"1.0\"?><preparedreport><previewpages>" + page + page + page + twice +
+        "</previewpages><sourcepages>" + sources +
+        "</sourcepages><dictionary><b1 name=\"Page0.MasterData1\"/><m1 name=\"Page0.Memo1\"/>"
+        "<m2 name=\"Page0.Memo2\"/></dictionary></preparedreport>");
+    TvlmPreviewPages& pages = report->PreviewPages();
+    ASSERT_EQ(pages.Count(), 4);
+    struct Case {
+        std::u32string text;
+        bool ruledOut;  // page 2, on its stored text alone
+        size_t hits;    // as drawing every page finds them
+    } cases[] = {
+        {U"zzz", true, 0},
+        {U"of 5", true, 0},
+        {U"of 4 pages", false, 3},
+        {U"raw [TOTALPAGES#]", false, 3},  // no expressions: nothing is replaced
+        // Either reading of a memo counts: the test cannot tell which memo has expressions.
+        {U"raw 4", false, 0},
+        {U"of [TOTALPAGES#]", false, 0},
+        {U"4", false, 4},
+    };
+    for (const Case& c : cases) {
+        const std::string what = plat::UnicodeToUtf8(c.text);
+        TvlmPageTextFilter filter(plat::UnicodeUpperCase(c.text), false, pages.Count());
+        filter.PrepareStoredTextTest(pages);
+        EXPECT_EQ(filter.RuledOutByStoredText(pages, 1), c.ruledOut) << what;
+        EXPECT_FALSE(filter.RuledOutByStoredText(pages, 3)) << what;
+        const auto expected = FoundByDrawing(pages, c.text, false);
+        EXPECT_EQ(expected.size(), c.hits) << what;
+        EXPECT_EQ(FoundByFinder(pages, c.text, false), expected) << what;
+    }
 }

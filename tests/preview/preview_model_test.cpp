@@ -283,9 +283,38 @@ TEST_F(Model, PageImagesAreCachedWithinTheBudget) {
     cache.Get(pages, 2, 1.0, 1.0);
     EXPECT_EQ(cache.Count(), 2);
     EXPECT_LE(cache.BytesUsed(), cache.Budget());
-    // A device pixel ratio of 2 draws twice as many pixels each way.
+    // A device pixel ratio of 2 draws twice as many pixels each way; the images at the
+    // other ratio go.
     EXPECT_EQ(cache.Get(pages, 0, 1.0, 2.0)->Width(), 1588);
+    EXPECT_EQ(cache.Count(), 1);
     // A page too large for memory is drawn smaller, not refused.
     plat::Bitmap huge = TvlmPageImageCache::Render(pages, 0, 40.0, 1.0);
     EXPECT_LE(static_cast<double>(huge.Width()) * huge.Height(), 40e6 + 1e5);
+}
+
+// Told the screen's size, the cache keeps what a few screens need, whatever its fixed
+// budget, and never fewer than a few images of the size it draws.
+TEST_F(Model, PageImagesKeptFollowTheScreen) {
+    TvlmPreviewPages& pages = report_.PreviewPages();
+    const size_t onePage = 794u * 1123u * 4u;
+    struct Case {
+        int width, height;
+        double zoom, ratio;
+        size_t budget;
+    } cases[] = {
+        {1000, 800, 1.0, 1.0, TvlmPageImageCache::kImagesKept * onePage},  // pages larger than the screen
+        {1000, 800, 0.25, 1.0, TvlmPageImageCache::kScreensKept * 1000 * 800 * 4},
+        {1000, 800, 0.25, 2.0, TvlmPageImageCache::kScreensKept * 2000 * 1600 * 4},
+        {8000, 8000, 1.0, 1.0, TvlmPageImageCache::kDefaultBudget},  // within the fixed budget
+    };
+    for (const Case& c : cases) {
+        TvlmPageImageCache cache;
+        cache.SetScreen(c.width, c.height, c.ratio);
+        for (int turn = 0; turn < 40; ++turn) cache.Get(pages, turn % pages.Count(), c.zoom, c.ratio);
+        const size_t image = cache.BytesUsed() / static_cast<size_t>(cache.Count());
+        EXPECT_NEAR(static_cast<double>(cache.Budget()), static_cast<double>(c.budget),
+                    static_cast<double>(image))
+            << c.width << " " << c.zoom << " " << c.ratio;
+        EXPECT_LE(cache.BytesUsed(), cache.Budget());
+    }
 }

@@ -118,7 +118,8 @@ TEST(SystemPrinter, UnreadableSettingsRefuseToPrint) {
         p.BeginDoc();
         FAIL() << "an unusable printer began a document";
     } catch (const plat::Error& e) {
-        EXPECT_NE(std::string(e.what()).find("cannot be read"), std::string::npos) << e.what();
+        EXPECT_EQ(std::string(e.what()),
+                  plat::Utf8ToAnsi("無法讀取印表機「laser」的設定：Service Unavailable"));
     }
     EXPECT_FALSE(p.Printing);
     EXPECT_THROW(p.BeginRAWDoc(), plat::Error);

@@ -3,6 +3,7 @@
 // ranges with odd ends. Each gives a result or a clear refusal, and nothing half-built.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "storage/preview_pages.h"
 #include "storage/report.h"
 #include "storage/resources.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -115,22 +117,33 @@ TEST(HostileLoad, CustomMemoViewsLoadDrawAndSave) {
     }
 }
 
+std::string Repeated(const std::string& piece, int count) {
+    std::string s;
+    s.reserve(piece.size() * static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) s += piece;
+    return s;
+}
+
+// Tiny elements that are built as a tree cost thirty times their bytes and more: past a
+// memory budget the file is refused with nothing left behind. In page content, which stays
+// bytes until a page is built, what counts is whether one page could ever be built.
 TEST(HostileLoad, TinyElementsByTheMillionAreRefusedAndLeaveNothing) {
+    TvlmScopedLoadLimits small({.MinItemMemory = 4 << 20, .ObjectsPerPage = 50000});
     struct Case {
         const char* what;
         std::string xml;
+        TvlmLoadLimits raised;  // limits under which the same file opens
     } cases[] = {
-        {"pages", Report([] {
-             std::string s;
-             for (int i = 0; i < 400000; ++i) s += "<a/>";
-             return s;
-         }())},
-        {"nesting", "<?xml version=\"1.0\"?><preparedreport><outline>" +
-                        [] {
-                            std::string s;
-                            for (int i = 0; i < 400000; ++i) s += "<a>";
-                            return s;
-                        }()},
+        {"pages", Report(Repeated("<a/>", 200000)), {.MinItemMemory = 256 << 20}},
+        {"nesting",
+         "<?xml version=\"1.0\"?><preparedreport><outline>" + Repeated("<a>", 200000),
+         {.MinItemMemory = 256 << 20}},
+        {"page content",
+         Report("<page0>" + Repeated("<m1/>", 120000) + "</page0>"),
+         {.ObjectsPerPage = 60000}},
+        {"nested page content",
+         "<?xml version=\"1.0\"?><preparedreport><previewpages><page0>" + Repeated("<a>", 120000),
+         {.ObjectsPerPage = 60000}},
     };
     for (const Case& c : cases) {
         TvlmReport report;
@@ -141,11 +154,27 @@ TEST(HostileLoad, TinyElementsByTheMillionAreRefusedAndLeaveNothing) {
             EXPECT_NE(std::string(e.what()).find(vlmGet("clTooManyElements")), std::string::npos) << c.what;
         }
         EXPECT_EQ(report.PreviewPages().Count(), 0) << c.what;
-        // A setting raises the limit for files that really are that large.
-        TvlmScopedLoadLimits raised({.MinElements = 1000000});
+        TvlmScopedLoadLimits raised(c.raised);
         TvlmReport large;
         EXPECT_NO_THROW(Load(large, c.xml)) << c.what;
     }
+}
+
+// What a report engine writes for a long listing: hundreds of difference elements of
+// about 17 bytes per page, thousands of pages. Opens under the default limits.
+TEST(HostileLoad, ListingsOfShortDifferenceElementsOpenByDefault) {
+    const std::string sources =
+        kPage + "<TvlmMasterData Name=\"Rows\" Height=\"30\" Left=\"0\" Top=\"0\" Width=\"718\">" + Memo(1) +
+        "</TvlmMasterData></TvlmReportPage>";
+    const std::string page =
+        "<page0>" + Repeated("<b1 t=\"4\">" + Repeated("<m1 x=\"17.50\"/>", 6) + "</b1>", 30) + "</page0>";
+    TvlmReport report;
+    // 420,000 elements of 16 bytes on average: far past what a count of elements let in.
+    ASSERT_NO_THROW(Load(report, Report(Repeated(page, 2000), sources,
+                                        "<b1 name=\"Page0.Rows\"/><m1 name=\"Page0.Memo1\"/>")));
+    TvlmPreviewPages& pages = report.PreviewPages();
+    ASSERT_EQ(pages.Count(), 2000);
+    EXPECT_EQ(pages.GetPage(1999)->AllObjects().size(), 210u);
 }
 
 TEST(HostileLoad, PagesWithTooManyObjectsAreRefusedOneByOne) {
@@ -170,13 +199,41 @@ TEST(HostileLoad, PagesWithTooManyObjectsAreRefusedOneByOne) {
 }
 
 TEST(HostileLoad, TheUsersSettingRaisesTheLimitsButNeverLowersThem) {
-    TvlmScopedLoadLimits keep(LoadLimits());
-    plat::SettingsStore settings("/nonexistent/vl3 settings.ini");  // never saved
-    settings.WriteInteger(kLoadLimitsKey, "MaxElements", 5000000);
-    settings.WriteInteger(kLoadLimitsKey, "MaxPageObjects", 10);
-    ReadLoadLimits(settings);
-    EXPECT_EQ(LoadLimits().MinElements, 5000000u);
-    EXPECT_EQ(LoadLimits().ObjectsPerPage, TvlmLoadLimits().ObjectsPerPage);
+    const TvlmLoadLimits defaults;
+    struct Case {
+        const char* name;
+        const char* text;
+        bool understood;
+        uint64_t TvlmLoadLimits::*field;
+        uint64_t expected;
+    } cases[] = {
+        {"MaxPageObjects", "500000", true, &TvlmLoadLimits::ObjectsPerPage, 500000},
+        {"MaxPageObjects", " 250000 ", true, &TvlmLoadLimits::ObjectsPerPage, 250000},
+        {"MaxPageObjects", "dword:0007a120", true, &TvlmLoadLimits::ObjectsPerPage, 500000},
+        {"MaxPageObjects", "10", true, &TvlmLoadLimits::ObjectsPerPage, defaults.ObjectsPerPage},
+        {"MaxItemMemory", "1024", true, &TvlmLoadLimits::MinItemMemory, 1024ull << 20},
+        {"MaxElements", "5000000", true, &TvlmLoadLimits::MinItemMemory, 5000000ull * 160},
+        // Not numbers, or none that means anything: the default stays and the user hears of it.
+        {"MaxPageObjects", "0x100000", false, &TvlmLoadLimits::ObjectsPerPage, defaults.ObjectsPerPage},
+        {"MaxPageObjects", "1e6", false, &TvlmLoadLimits::ObjectsPerPage, defaults.ObjectsPerPage},
+        {"MaxPageObjects", "-5", false, &TvlmLoadLimits::ObjectsPerPage, defaults.ObjectsPerPage},
+        {"MaxPageObjects", "", false, &TvlmLoadLimits::ObjectsPerPage, defaults.ObjectsPerPage},
+        {"MaxItemMemory", "99999999999999999999", false, &TvlmLoadLimits::MinItemMemory,
+         defaults.MinItemMemory},
+    };
+    for (const Case& c : cases) {
+        TvlmScopedLoadLimits keep(defaults);
+        testsupport::TempDir dir;
+        const std::string path = dir.File("settings.ini");
+        std::ofstream(path) << "[Software\\Kestrin\\vl3view\\Limits]\n" << c.name << "=" << c.text << "\n";
+        std::vector<std::string> problems = ReadLoadLimits(plat::SettingsStore(path));
+        EXPECT_EQ(LoadLimits().*c.field, c.expected) << c.name << "=" << c.text;
+        ASSERT_EQ(problems.size(), c.understood ? 0u : 1u) << c.name << "=" << c.text;
+        if (!c.understood) {
+            EXPECT_EQ(problems[0].rfind(vlmGet("clBadLimitSetting"), 0), 0u);
+            EXPECT_NE(problems[0].find(c.name), std::string::npos);
+        }
+    }
 }
 
 TEST(HostilePageRanges, ListsStayInProportionToTheReport) {

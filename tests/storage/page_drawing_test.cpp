@@ -205,3 +205,20 @@ TEST_F(PageDrawing, APageLinkThatIsNotANumberIsAConversionError) {
                   TvlmHitResult::Action::None);
     }
 }
+
+// Page indexes at the end of the integer range name no page, and following them must not
+// overflow on the way there.
+TEST(PageLinks, AnchorsAtTheEdgeOfTheIntegerRange) {
+    auto report = testsupport::ReportFromXml(
+        "<?xml version=\"1.0\"?><preparedreport><previewpages><TvlmReportPage Name=\"P\">"
+        "<TvlmMemoView Name=\"A\" Left=\"0\" Top=\"0\" Width=\"100\" Height=\"20\" URL=\"#far\" "
+        "Memo.Text=\"a\"/>"
+        "</TvlmReportPage></previewpages><anchors><item text=\"far\" page=\"2147483647\" top=\"5\"/>"
+        "<item text=\"low\" page=\"-2147483648\" top=\"0\"/></anchors></preparedreport>");
+    TvlmPreviewPages& pages = report->PreviewPages();
+    EXPECT_EQ(pages.GetAnchorPage("far"), 2147483647);
+    EXPECT_EQ(pages.GetAnchorPage("low"), -2147483647);
+    TvlmHitResult r = pages.HitTestObjects(0, 10, 5, 1, 0, 0, true, 0);
+    EXPECT_EQ(r.Act, TvlmHitResult::Action::GoToPosition);
+    EXPECT_EQ(r.Page, 2147483647);
+}

@@ -318,7 +318,7 @@ TEST(XMLDefer, ChangingTheChildrenDropsTheBytes) {
 TEST(XMLDefer, DeepNestingInsideADeferredElement) {
     const int depth = 1000000;
     // A million three-byte elements is past the default limits, which are not tested here.
-    TvlmScopedLoadLimits noLimit({.MinElements = 2 * depth});
+    TvlmScopedLoadLimits noLimit({.MinItemMemory = 1ull << 40, .ObjectsPerPage = 2 * depth});
     std::string body = "<r><p>";
     body.reserve(depth * 3 + 16);
     for (int i = 0; i < depth; ++i) body += "<a>";

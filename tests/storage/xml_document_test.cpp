@@ -242,7 +242,7 @@ TEST(XMLRead, StreamIsLeftBehindTheLastByteConsumed) {
 TEST(XMLRead, DeepNestingNeitherRecursesNorFails) {
     const int depth = 1000000;
     // A million three-byte elements is past the default limits, which are not tested here.
-    TvlmScopedLoadLimits noLimit({.MinElements = 2 * depth});
+    TvlmScopedLoadLimits noLimit({.MinItemMemory = 1ull << 40});
     std::string body;
     body.reserve(depth * 3);
     for (int i = 0; i < depth; ++i) body += "<a>";
