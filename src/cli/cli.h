@@ -37,6 +37,8 @@ int CommandFind(const CliOptions& options);
 int CommandExport(const CliOptions& options);
 int CommandPrint(const CliOptions& options);
 int CommandPrinters(const CliOptions& options);
+// What printing wants the user to know first goes to stderr; the command line prints on.
+void InstallCommandLinePrintingUi();
 
 class TvlmCustomExportFilter;
 // A new filter of the named format (a name of ExportFormats()) set up for the command line,

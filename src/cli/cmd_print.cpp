@@ -17,18 +17,22 @@
 
 namespace {
 
+// The command line cannot ask: it says what the user should know and prints.
+class CommandLinePrintingUi : public TvlmPrintingUi {
+  public:
+    bool ConfirmPrinting(const std::vector<std::string>& warnings) override {
+        for (const std::string& w : warnings)
+            std::fprintf(stderr, "vl3: warning: %s\n", plat::AnsiToUtf8(w).c_str());
+        return true;
+    }
+};
+
 // The command line answers the print dialog.
-class CommandLinePrintDialog : public TvlmPrintingUi {
+class CommandLinePrintDialog : public CommandLinePrintingUi {
   public:
     explicit CommandLinePrintDialog(TvlmPrintDialogOptions answer) : answer_(std::move(answer)) {}
     bool RunPrintDialog(TvlmPrintDialogOptions& options) override {
         options = answer_;
-        return true;
-    }
-    // The command line cannot ask: it says what the user should know and prints.
-    bool ConfirmPrinting(const std::vector<std::string>& warnings) override {
-        for (const std::string& w : warnings)
-            std::fprintf(stderr, "vl3: warning: %s\n", plat::AnsiToUtf8(w).c_str());
         return true;
     }
 
@@ -83,6 +87,10 @@ TvlmJobChoices JobChoices(const CliOptions& options) {
 }
 
 }  // namespace
+
+void InstallCommandLinePrintingUi() {
+    InstallPrintingUi(std::make_unique<CommandLinePrintingUi>());
+}
 
 int CommandPrinters(const CliOptions& options) {
     options.AcceptOnly({"papers"});
@@ -170,11 +178,11 @@ int CommandPrint(const CliOptions& options) {
         printed = PrintPreparedPages(pages, BaseName(options.positional[0]));
     } catch (...) {
         if (progress) std::fputs("\n", stderr);
-        InstallPrintingUi(nullptr);
+        InstallCommandLinePrintingUi();
         throw;
     }
     if (progress) std::fputs("\n", stderr);
-    InstallPrintingUi(nullptr);
+    InstallCommandLinePrintingUi();
     for (const std::string& e : report->Errors()) std::fprintf(stderr, "vl3: warning: %s\n", Utf8(e).c_str());
     if (!printed) throw plat::Error(vlmGet("prNothingSelected"));
     return 0;

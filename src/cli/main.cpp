@@ -107,6 +107,7 @@ int main(int argc, char** argv) {
     TvlmGZipCompressor compressor;
     // Text exported with PrintAfter goes raw to the system's printers.
     InstallTextPrinting(std::make_unique<TvlmSystemTextPrinting>());
+    InstallCommandLinePrintingUi();
     try {
         // Reports larger than the load limits allow open once the user raised them.
         for (const std::string& problem : ReadLoadLimits(plat::SettingsStore()))

@@ -63,17 +63,30 @@ TEST_F(CliTest, SaveWritesACompressedFileThatLoadsAgain) {
     EXPECT_EQ(std::system(("gzip -dc < " + Path("out.vl3") + " > /dev/null").c_str()), 0);
 }
 
-// A pipe cannot go back to patch the gzip header: the saved file still arrives whole.
-TEST_F(CliTest, SaveIntoAFifo) {
+// A pipe cannot go back to patch a gzip header or a zip directory: what arrives through it
+// is still whole, and the FIFO stays a FIFO.
+TEST_F(CliTest, OutputsIntoAFifo) {
     const std::string fifo = Path("fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    Result r =
-        RunVl3("save " + kFixture + " " + fifo + " & cat " + fifo + " > " + Path("copy.vl3") + "; wait");
-    ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(RunVl3("info " + Path("copy.vl3")).status, 0);
-    struct stat st {};
-    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
-    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    struct Case {
+        const char* command;
+        const char* starts;
+    } cases[] = {{"save", "\x1f\x8b"}, {"export xlsx", "PK"}, {"export pdf", "%PDF"}};
+    for (const Case& c : cases) {
+        const std::string copy = Path("copy");
+        Result r = RunVl3(std::string(c.command) + " " + kFixture + " " + fifo + " --quiet & cat " + fifo +
+                          " > " + copy + "; wait $!");
+        ASSERT_EQ(r.status, 0) << c.command << r.out;
+        const std::string bytes = plat::ReadWholeFile(copy);
+        EXPECT_GT(bytes.size(), 10u) << c.command;
+        EXPECT_EQ(bytes.rfind(c.starts, 0), 0u) << c.command;
+        if (std::string(c.command) == "save") {
+            EXPECT_EQ(RunVl3("info " + copy).status, 0);
+        }
+        struct stat st {};
+        ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode)) << c.command;
+    }
 }
 
 TEST_F(CliTest, ErrorsAndUsage) {
