@@ -89,14 +89,40 @@ done
 lpstat -r >/dev/null 2>&1 || { echo "cups-test-server: cupsd did not start" >&2; cat "$dir/logs/"* >&2; exit 1; }
 
 # A PostScript queue (the default), a PDF queue whose output keeps the text, and one that
-# refuses jobs. Each writes into DIR/out/QUEUE.prn.
+# refuses jobs. Each writes into DIR/out/QUEUE.prn (or the file named third).
 add_queue() {
-  lpadmin -p "$1" -E -v "file://$dir/out/$1.prn" -m "$2" 2>"$dir/logs/lpadmin.out" \
+  lpadmin -p "$1" -E -v "file://$dir/out/${3:-$1}.prn" -m "$2" 2>"$dir/logs/lpadmin.out" \
     || { cat "$dir/logs/lpadmin.out" >&2; exit 1; }
 }
 add_queue vl3-laser drv:///sample.drv/generic.ppd
 add_queue vl3-pdf lsb/usr/cupsfilters/Generic-PDF_Printer-PDF.ppd
 add_queue vl3-refusing drv:///sample.drv/generic.ppd
+# A name outside Big5: people must see it, and the server must get it, as it is.
+add_queue "vl3-café" lsb/usr/cupsfilters/Generic-PDF_Printer-PDF.ppd vl3-cafe
 lpadmin -d vl3-laser
 cupsreject vl3-refusing
+
+# An office laser with seven trays, duplex and custom sizes (tests/printing/server/data). Its
+# filter records each job's options in DIR/out/QUEUE.log and keeps its PDF as
+# DIR/out/QUEUE-JOB.pdf, so tests read what the driver was asked for, page by page. The
+# same printer stopped, and one that takes a single kilobyte per user (its second job is
+# refused).
+mkdir -p "$dir/bin"
+cat >"$dir/bin/vl3-record" <<FILTER
+#!/bin/sh
+# JOB USER TITLE COPIES OPTIONS [FILE]
+printf 'job=%s copies=%s title=%s options=%s\n' "\$1" "\$4" "\$3" "\$5" >>"$dir/out/\$PRINTER.log"
+cat "\${6:-/dev/stdin}" | tee "$dir/out/\$PRINTER-\$1.pdf"
+FILTER
+chmod 755 "$dir/bin" "$dir/bin/vl3-record"
+sed "s|@FILTER@|$dir/bin/vl3-record|" "$(dirname "$0")/../tests/printing/server/data/vl3-trays.ppd" >"$dir/ppd/vl3-trays.ppd"
+add_ppd_queue() {
+  lpadmin -p "$1" -E -v "file://$dir/out/$1.prn" -P "$dir/ppd/vl3-trays.ppd" 2>"$dir/logs/lpadmin.out" \
+    || { cat "$dir/logs/lpadmin.out" >&2; exit 1; }
+}
+add_ppd_queue vl3-trays
+add_ppd_queue vl3-stopped
+cupsdisable -r "Paper jam" vl3-stopped
+add_ppd_queue vl3-quota
+lpadmin -p vl3-quota -o job-k-limit=1 -o job-quota-period=86400
 echo "$dir/cups.sock"

@@ -13,6 +13,7 @@ PKGS=(
   libtiff-tools
   cups cups-client cups-filters ghostscript libcups2-dev
   libxlsxwriter-dev tidy python3-openpyxl libreoffice-writer-nogui libreoffice-calc-nogui
+  chromium mupdf-tools
   qt6-base-dev xvfb xauth imagemagick shared-mime-info desktop-file-utils
   librsvg2-bin man-db bash-completion appstream lintian dpkg-dev
 )

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs dependencies, builds with warnings as errors, runs every test, the sanitizer
-# build of the unit tests, a short fuzzing run on the seed corpus and the format check.
+# build of the unit and viewer tests, a short fuzzing run on the seed corpus and the format check.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-JOBS=$(nproc)
+# JOBS sets how many compilers and tests run at once (default: one per processor).
+JOBS=${JOBS:-$(nproc)}
 
 echo "== format check"
 files=$(git ls-files '*.cpp' '*.h' 2>/dev/null || find src tests tools bench fuzz -name '*.cpp' -o -name '*.h')
@@ -17,7 +18,8 @@ cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVL3_WERROR=O
 cmake --build build/ci -j"$JOBS"
 
 echo "== sanitizer build"
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVL3_WERROR=ON -DVL3_SANITIZE=ON -DVL3_BENCH=OFF -DVL3_GUI=OFF >/dev/null
+# The viewer is in it: closing windows during long work is where use-after-free hides.
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVL3_WERROR=ON -DVL3_SANITIZE=ON -DVL3_BENCH=OFF >/dev/null
 cmake --build build/asan -j"$JOBS"
 
 echo "== fuzz build"
@@ -25,8 +27,8 @@ CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
 cmake --build build/fuzz -j"$JOBS"
 
 echo "== sanitizer tests"
-(cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure --timeout 900 -j"$JOBS" -L unit >/dev/null) \
-  || { (cd build/asan && ctest --output-on-failure -L unit --rerun-failed); exit 1; }
+(cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure --timeout 900 -j"$JOBS" -L 'unit|gui' >/dev/null) \
+  || { (cd build/asan && ctest --output-on-failure -L 'unit|gui' --rerun-failed); exit 1; }
 echo "sanitizer tests passed"
 
 echo "== fuzz runs"

@@ -15,6 +15,7 @@
 #include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/settings_store.h"
+#include "platform/temp_file.h"
 #include "platform/version.h"
 #include "storage/load_limits.h"
 #include "ui/localization.h"
@@ -51,6 +52,8 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName("vl3view");
     QApplication::setWindowIcon(AppIcon());
     InstallQtServices();
+    // Ended by a signal in the middle of a save or an export, no temporary file stays behind.
+    plat::InstallInterruptCleanup();
     // Text exported with PrintAfter goes raw to the system's printers.
     InstallQtTextPrinting();
     std::vector<std::string> limitProblems;

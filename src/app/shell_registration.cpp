@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -99,6 +100,52 @@ void RunQuietly(const std::string& program, const std::string& argument) {
         waitpid(pid, &status, 0);
     }
     posix_spawn_file_actions_destroy(&actions);
+}
+
+bool IsControl(unsigned char c) {
+    return c < 0x20 || c == 0x7F;
+}
+
+bool IsUtf8(const std::string& text) {
+    for (size_t i = 0; i < text.size();) {
+        auto c = static_cast<unsigned char>(text[i]);
+        size_t length = c < 0x80             ? 1
+                        : (c & 0xE0) == 0xC0 ? 2
+                        : (c & 0xF0) == 0xE0 ? 3
+                        : (c & 0xF8) == 0xF0 ? 4
+                                             : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        for (size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+        i += length;
+    }
+    return true;
+}
+
+// A desktop entry's values are UTF-8, one per line: a line feed in one would start a line
+// (a group, an Exec) of its own, and the other control characters have no escape.
+bool FitsDesktopEntry(const std::string& text) {
+    for (char c : text)
+        if (IsControl(static_cast<unsigned char>(c))) return false;
+    return IsUtf8(text);
+}
+
+// The program path as the user can read it on a terminal: control characters, and every
+// byte above 0x7F of a path that is no UTF-8, as \xNN.
+std::string Printable(const std::string& text) {
+    std::string out;
+    bool utf8 = IsUtf8(text);
+    for (char ch : text) {
+        auto c = static_cast<unsigned char>(ch);
+        if (IsControl(c) || (c >= 0x80 && !utf8)) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        } else {
+            out += ch;
+        }
+    }
+    return out;
 }
 
 std::string DesktopEntry(const std::string& name, const std::string& program, bool launcher) {
@@ -214,12 +261,19 @@ Result Register(const std::string& program, const Folders& folders, const Icons&
     write(data / "mime/packages/vl3view.xml", mime);
     write(data / "icons/hicolor/scalable/apps/vl3view.svg", icons.app);
     write(data / "icons/hicolor/scalable/mimetypes/application-x-velmar3-report.svg", icons.fileType);
-    write(data / "applications" / kDesktopId, DesktopEntry("Velmar3 報表檔讀取工具", program, false));
-    fs::path mimeapps = fs::path(folders.configHome) / "mimeapps.list";
-    write(mimeapps, SetIniValue(ReadFile(mimeapps), "Default Applications", kMimeType, kDesktopId));
-    if (!folders.desktop.empty())
-        write(fs::path(folders.desktop) / "Velmar3報表工具.desktop",
-              DesktopEntry("Velmar3報表工具", program, true), true);
+    // The program path is the one value here that comes from outside; one the entry cannot
+    // hold as it is leaves the entry, its association and the launcher unwritten.
+    if (FitsDesktopEntry(program)) {
+        write(data / "applications" / kDesktopId, DesktopEntry("Velmar3 報表檔讀取工具", program, false));
+        fs::path mimeapps = fs::path(folders.configHome) / "mimeapps.list";
+        write(mimeapps, SetIniValue(ReadFile(mimeapps), "Default Applications", kMimeType, kDesktopId));
+        if (!folders.desktop.empty())
+            write(fs::path(folders.desktop) / "Velmar3報表工具.desktop",
+                  DesktopEntry("Velmar3報表工具", program, true), true);
+    } else {
+        std::fprintf(stderr, "vl3view: 程式路徑含有控制字元或不是 UTF-8 文字，未寫入桌面項目與捷徑: %s\n",
+                     Printable(program).c_str());
+    }
     if (result.ok && refreshDatabases) {
         RunQuietly("update-mime-database", (data / "mime").string());
         RunQuietly("update-desktop-database", (data / "applications").string());

@@ -36,6 +36,7 @@ class TerminalProgress : public TvlmExportProgress {
 }  // namespace
 
 int CommandExport(const CliOptions& options) {
+    options.AcceptOnly({"pages", "current", "set"});
     if (options.positional.size() != 3) throw UsageError{"export takes FORMAT, FILE and OUT"};
     const std::string& format = options.positional[0];
     std::unique_ptr<TvlmCustomExportFilter> filter = CreateExportFilter(format);
@@ -67,6 +68,9 @@ int CommandExport(const CliOptions& options) {
     if (options.Has("current")) {
         int32_t n = 0;
         if (!plat::TryTextToInt(options.Get("current"), n)) throw UsageError{"--current needs a page number"};
+        if (n < 1 || n > pages.Count())
+            throw UsageError{"--current " + options.Get("current") + " is not a page of the report (it has " +
+                             std::to_string(pages.Count()) + " pages)"};
         filter->CurrentPageOnly = true;
         pages.CurPreviewPage = n;
     }

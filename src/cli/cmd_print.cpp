@@ -8,15 +8,27 @@
 #include "platform/errors.h"
 #include "platform/numbers.h"
 #include "printing/print_job.h"
+#include "printing/print_messages.h"
 #include "printing/printer.h"
 #include "printing/printing_ui.h"
 #include "storage/preview_pages.h"
 #include "storage/report.h"
+#include "storage/resources.h"
 
 namespace {
 
+// The command line cannot ask: it says what the user should know and prints.
+class CommandLinePrintingUi : public TvlmPrintingUi {
+  public:
+    bool ConfirmPrinting(const std::vector<std::string>& warnings) override {
+        for (const std::string& w : warnings)
+            std::fprintf(stderr, "vl3: warning: %s\n", plat::AnsiToUtf8(w).c_str());
+        return true;
+    }
+};
+
 // The command line answers the print dialog.
-class CommandLinePrintDialog : public TvlmPrintingUi {
+class CommandLinePrintDialog : public CommandLinePrintingUi {
   public:
     explicit CommandLinePrintDialog(TvlmPrintDialogOptions answer) : answer_(std::move(answer)) {}
     bool RunPrintDialog(TvlmPrintDialogOptions& options) override {
@@ -38,16 +50,57 @@ std::string Utf8(const std::string& ansi) {
     return plat::AnsiToUtf8(ansi);
 }
 
+// Why there is no printer to print on: none installed, or no server to ask (ANSI).
+std::string NoPrinterText(const TvlmPrinters& list) {
+    return list.ServerReachable ? vlmGet("pvNoPrinter") : vlmGet("prServerDown");
+}
+
+TvlmJobChoices JobChoices(const CliOptions& options) {
+    TvlmJobChoices c;
+    if (options.Has("duplex")) {
+        static const std::pair<const char*, int32_t> kSides[] = {
+            {"report", TvlmJobChoices::FollowReport},    {"one-sided", TvlmJobChoices::OneSided},
+            {"long-edge", TvlmJobChoices::LongEdge},     {"short-edge", TvlmJobChoices::ShortEdge},
+            {"printer", TvlmJobChoices::PrinterDefault},
+        };
+        std::string v = options.Get("duplex");
+        bool known = false;
+        for (const auto& [name, sides] : kSides)
+            if (v == name) {
+                c.Duplex = sides;
+                known = true;
+            }
+        if (!known) throw UsageError{"--duplex takes report, one-sided, long-edge, short-edge or printer"};
+    }
+    if (options.Has("number-up")) {
+        std::string v = options.Get("number-up");
+        if (v != "1" && v != "2" && v != "4") throw UsageError{"--number-up takes 1, 2 or 4"};
+        c.NumberUp = std::stoi(v);
+    }
+    c.Fit = options.Has("fit");
+    if (options.Has("color") && options.Has("monochrome"))
+        throw UsageError{"--color and --monochrome exclude each other"};
+    c.ColorMode = options.Has("color")        ? TvlmJobChoices::Color
+                  : options.Has("monochrome") ? TvlmJobChoices::Monochrome
+                                              : TvlmJobChoices::DefaultColor;
+    return c;
+}
+
 }  // namespace
 
+void InstallCommandLinePrintingUi() {
+    InstallPrintingUi(std::make_unique<CommandLinePrintingUi>());
+}
+
 int CommandPrinters(const CliOptions& options) {
+    options.AcceptOnly({"papers"});
     if (!options.positional.empty()) throw UsageError{"printers takes no file"};
     TvlmPrinters& list = Printers();
-    if (!list.HasPhysicalPrinters()) std::fputs("vl3: 在你的系統沒有安裝印表機\n", stderr);
+    if (!list.HasPhysicalPrinters()) std::fprintf(stderr, "vl3: %s\n", Utf8(NoPrinterText(list)).c_str());
     bool papers = options.Has("papers");
     for (int32_t i = 0; i < list.Count(); ++i) {
         TvlmCustomPrinter& p = list.At(i);
-        std::printf("%s %s\n", i == list.PrinterIndex() ? "*" : " ", Utf8(p.Name).c_str());
+        std::printf("%s %s\n", i == list.PrinterIndex() ? "*" : " ", p.DisplayName().c_str());
         if (!papers) continue;
         p.Init();
         if (!p.Initialized) {
@@ -63,11 +116,16 @@ int CommandPrinters(const CliOptions& options) {
             std::printf("    %5d  %s  %g x %g mm\n", paper.Number, Utf8(paper.Name).c_str(), p.PaperWidth,
                         p.PaperHeight);
         }
+        for (const TvlmPrinterItem& bin : p.Bins)
+            std::printf("    bin %d  %s\n", bin.Number, Utf8(bin.Name).c_str());
+        std::string state = p.StateText();
+        if (!state.empty()) std::printf("    %s\n", state.c_str());
     }
     return 0;
 }
 
 int CommandPrint(const CliOptions& options) {
+    options.AcceptOnly({"printer", "pages", "copies", "no-collate", "odd", "even", "reverse", "to-file"});
     if (options.positional.size() != 1) throw UsageError{"print takes one FILE"};
     TvlmPrintDialogOptions answer;
     if (options.Has("copies")) {
@@ -89,18 +147,24 @@ int CommandPrint(const CliOptions& options) {
         if (answer.FileName.empty()) throw UsageError{"--to-file needs a file name"};
     }
 
+    answer.Job = JobChoices(options);
+
     TvlmPrinters& list = Printers();
-    std::string printerName;
+    int32_t chosen = -1;
     if (options.Has("printer")) {
-        printerName = plat::Utf8ToAnsi(options.Get("printer"));
-        if (list.IndexOf(printerName) < 0 || !list.HasPhysicalPrinters())
-            throw plat::Error("There is no printer \"" + printerName + "\"");
+        if (!list.HasPhysicalPrinters()) throw plat::Error(NoPrinterText(list));
+        chosen = list.IndexOfDisplayName(options.Get("printer"));
+        if (chosen < 0) throw plat::Error(PrintText("prNoSuchPrinter", {options.Get("printer")}));
     }
-    if (!list.HasPhysicalPrinters()) throw plat::Error(plat::Utf8ToAnsi("在你的系統沒有安裝印表機"));
+    // A file needs no printer: without one, the virtual printer writes it.
+    if (!list.HasPhysicalPrinters() && !answer.PrintToFile) throw plat::Error(NoPrinterText(list));
 
     std::unique_ptr<TvlmReport> report = LoadReport(options.positional[0]);
     TvlmPreviewPages& pages = report->PreviewPages();
-    report->PrintOptions.Printer = printerName;
+    // The printer is chosen by its place in the list: two names that differ only in
+    // characters the ANSI code page lacks stay two printers.
+    if (chosen >= 0) list.SetPrinterIndex(chosen);
+    report->PrintOptions.Printer.clear();
     report->PrintOptions.ShowDialog = true;
     InstallPrintingUi(std::make_unique<CommandLinePrintDialog>(answer));
     bool progress = !options.quiet && isatty(STDERR_FILENO);
@@ -114,12 +178,12 @@ int CommandPrint(const CliOptions& options) {
         printed = PrintPreparedPages(pages, BaseName(options.positional[0]));
     } catch (...) {
         if (progress) std::fputs("\n", stderr);
-        InstallPrintingUi(nullptr);
+        InstallCommandLinePrintingUi();
         throw;
     }
     if (progress) std::fputs("\n", stderr);
-    InstallPrintingUi(nullptr);
+    InstallCommandLinePrintingUi();
     for (const std::string& e : report->Errors()) std::fprintf(stderr, "vl3: warning: %s\n", Utf8(e).c_str());
-    if (!printed) throw plat::Error("No page of the report is selected; nothing was printed");
+    if (!printed) throw plat::Error(vlmGet("prNothingSelected"));
     return 0;
 }

@@ -92,4 +92,7 @@ void InstallExportProgress(std::unique_ptr<TvlmExportProgress> progress);
 
 // Runs the whole protocol of filter over the pages (null does nothing). Returns false when
 // the run was cancelled before any output; errors of the filter propagate after EndExport.
-bool RunExport(TvlmPreviewPages& pages, TvlmCustomExportFilter* filter);
+// pagesDone runs after the last page, before EndExport, also after an error: a preview
+// hides its message panel there.
+bool RunExport(TvlmPreviewPages& pages, TvlmCustomExportFilter* filter,
+               const std::function<void()>& pagesDone = {});

@@ -81,6 +81,10 @@ plat::Bitmap TvlmIEMPicture::Bitmap() const {
     return b;
 }
 
+std::string TvlmIEMPicture::Packed() const {
+    return std::to_string(width_) + "x" + std::to_string(height_) + ":" + data_;
+}
+
 // ---- styles and objects ----
 
 bool TvlmIEMStyle::SameAs(const TvlmIEMStyle& o) const {
@@ -433,6 +437,7 @@ void TvlmIEMatrix::BuildCellMap() {
 }
 
 void TvlmIEMatrix::CutFragments() {
+    std::vector<TvlmIEMObject*> slices;  // picture fragments, sliced once the cut is done
     for (int32_t r = 0; r < rowCount_; ++r) {
         for (int32_t c = 0; c < colCount_; ++c) {
             const int32_t i = CellValue(c, r);
@@ -463,15 +468,18 @@ void TvlmIEMatrix::CutFragments() {
             frag->Width = X(c + w) - frag->Left;
             frag->Height = Y(r + h) - frag->Top;
             frag->Origin = &parent;
-            // The content goes to the first fragment that starts in the parent's first two
-            // thirds both ways; every other fragment is an empty cell.
-            if (parent.Top + parent.Height - frag->Top > parent.Height / 3 &&
-                parent.Left + parent.Width - frag->Left > parent.Width / 3) {
-                frag->Picture = std::move(parent.Picture);
-                frag->HasText = parent.HasText;
+            if (!parent.HasText) {
+                // Each piece of a picture shows its own part of it: the whole bitmap in one
+                // piece would show what lies under other objects and stretch its cell.
+                frag->HasText = false;
+                if (parent.Picture) slices.push_back(frag.get());
+            } else if (parent.Top + parent.Height - frag->Top > parent.Height / 3 &&
+                       parent.Left + parent.Width - frag->Left > parent.Width / 3) {
+                // The text goes to the first fragment that starts in the parent's first two
+                // thirds both ways; every other fragment is an empty cell.
+                frag->HasText = true;
                 frag->Lines = parent.Lines;
                 parent.Lines.clear();
-                parent.HasText = true;
             } else {
                 frag->HasText = true;
             }
@@ -503,6 +511,35 @@ void TvlmIEMatrix::CutFragments() {
                 for (int32_t x = c; x < c + w; ++x)
                     if (CellValue(x, y) == i) Cell(x, y) = index;
         }
+    }
+    SlicePictures(slices);
+}
+
+void TvlmIEMatrix::SlicePictures(std::vector<TvlmIEMObject*>& fragments) {
+    // Grouped by parent, so that each picture is unpacked once.
+    std::stable_sort(fragments.begin(), fragments.end(),
+                     [](const TvlmIEMObject* a, const TvlmIEMObject* b) { return a->Origin < b->Origin; });
+    for (size_t i = 0; i < fragments.size();) {
+        TvlmIEMObject& parent = *fragments[i]->Origin;
+        const plat::Bitmap whole = parent.Picture->Bitmap();
+        for (; i < fragments.size() && fragments[i]->Origin == &parent; ++i) {
+            TvlmIEMObject& frag = *fragments[i];
+            // Pixel p of the bitmap lies at parent.Left + p, as when the picture is whole.
+            auto edge = [](double v, int32_t size) {
+                return static_cast<int32_t>(std::clamp<int64_t>(plat::Round(v), 0, size));
+            };
+            const int32_t x0 = edge(frag.Left - parent.Left, whole.Width()),
+                          x1 = edge(frag.Left + frag.Width - parent.Left, whole.Width()),
+                          y0 = edge(frag.Top - parent.Top, whole.Height()),
+                          y1 = edge(frag.Top + frag.Height - parent.Top, whole.Height());
+            if (x1 <= x0 || y1 <= y0) continue;
+            plat::Bitmap part(x1 - x0, y1 - y0);
+            for (int32_t y = y0; y < y1; ++y)
+                std::copy(whole.Row(y) + x0, whole.Row(y) + x1, part.Row(y - y0));
+            frag.Picture = std::make_unique<TvlmIEMPicture>(part);
+        }
+        parent.Picture.reset();
+        parent.HasText = true;
     }
 }
 

@@ -48,6 +48,8 @@ class TvlmIEMPicture {
     int32_t Height() const { return height_; }
     bool Empty() const { return width_ <= 0 || height_ <= 0; }
     plat::Bitmap Bitmap() const;
+    // The compressed pixels with the size: equal for equal pictures.
+    std::string Packed() const;
 
   private:
     int32_t width_ = 0, height_ = 0;
@@ -155,6 +157,7 @@ class TvlmIEMatrix {
     void Place(TvlmIEMObjectList& p) const;
     void BuildCellMap();
     void CutFragments();
+    void SlicePictures(std::vector<TvlmIEMObject*>& fragments);
     void MergeFrameSides();
     int32_t& Cell(int32_t col, int32_t row) {
         return cellMap_[static_cast<size_t>(col) + static_cast<size_t>(row) * static_cast<size_t>(colCount_)];

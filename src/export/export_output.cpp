@@ -12,9 +12,10 @@ namespace {
 constexpr size_t kBufferSize = 1 << 16;
 }
 
-TvlmExportFile::TvlmExportFile(const std::string& path) : path_(path) {
+TvlmExportFile::TvlmExportFile(const std::string& path, bool sideFile) : path_(path) {
     try {
-        writer_ = std::make_unique<plat::AtomicFileWriter>(path);
+        writer_ = std::make_unique<plat::AtomicFileWriter>(
+            path, sideFile ? plat::AtomicFileWriter::Links::Replace : plat::AtomicFileWriter::Links::Follow);
         stream_ = std::make_unique<plat::FileStream>(writer_->TempPath(), plat::FileStream::Mode::Create);
     } catch (const plat::FileError& e) {
         stream_.reset();
@@ -54,6 +55,10 @@ const std::string& TvlmExportFile::TempPath() const {
     return writer_->TempPath();
 }
 
+bool TvlmExportFile::Direct() const {
+    return writer_->Direct();
+}
+
 void TvlmExportFile::Commit() {
     Flush();
     try {
@@ -68,9 +73,7 @@ void WritePictureFile(const std::string& path, std::string_view bytes) {
     // Not synced one by one: a page holds hundreds of pictures, and waiting for the disk
     // after each of them would take most of the export's time.
     try {
-        plat::FileStream f(path, plat::FileStream::Mode::Create);
-        f.Write(bytes);
-        f.Flush();
+        plat::WriteSideFile(path, bytes);
     } catch (const plat::FileError& e) {
         throw plat::FileError("Cannot write the picture \"" + path + "\": " + e.what());
     }
@@ -89,30 +92,32 @@ std::string GeneralFloat(double v) {
     return std::string(buf, r.ptr);
 }
 
+void AppendEscapedMarkup(std::string& out, char c, bool quotes) {
+    switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            if (quotes)
+                out += "&quot;";
+            else
+                out += c;
+            break;
+        default:
+            if (!IsStrayControl(static_cast<unsigned char>(c))) out += c;
+    }
+}
+
 std::string EscapeMarkup(std::string_view text, bool quotes) {
     std::string out;
     out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                if (quotes)
-                    out += "&quot;";
-                else
-                    out += c;
-                break;
-            default:
-                out += c;
-        }
-    }
+    for (char c : text) AppendEscapedMarkup(out, c, quotes);
     return out;
 }
 

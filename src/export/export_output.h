@@ -14,10 +14,11 @@ class FileStream;
 
 // A file written under a temporary name in the target's folder and renamed over the target
 // by Commit; destroyed without Commit, it leaves no trace. Errors are plat::FileError
-// naming the target.
+// naming the target. A side file (a page or frame of a larger export) replaces a link of its
+// name instead of writing through it.
 class TvlmExportFile {
   public:
-    explicit TvlmExportFile(const std::string& path);
+    explicit TvlmExportFile(const std::string& path, bool sideFile = false);
     ~TvlmExportFile();
     TvlmExportFile(const TvlmExportFile&) = delete;
     TvlmExportFile& operator=(const TvlmExportFile&) = delete;
@@ -26,6 +27,8 @@ class TvlmExportFile {
     // A non-empty string followed by CR LF; an empty one writes nothing.
     void Line(std::string_view text);
     const std::string& TempPath() const;
+    // True for a device or FIFO, written in place: nothing written can be gone back to.
+    bool Direct() const;
     void Commit();
 
   private:
@@ -36,15 +39,24 @@ class TvlmExportFile {
     std::unique_ptr<plat::FileStream> stream_;
 };
 
-// Writes a picture file beside an exported page (flushed, not synced).
+// Writes a picture file beside an exported page (created exclusively, never through a link;
+// not synced).
 void WritePictureFile(const std::string& path, std::string_view bytes);
 
 // "#rrggbb" of a stored colour (system colours resolved; no colour gives white).
 std::string HtmlColor(int32_t color);
 // A number with "." and at most 15 significant digits, whatever the locale.
 std::string GeneralFloat(double v);
-// Escapes & < > (and " with quotes) of UTF-8 or ASCII text for markup.
+// Control characters that text formats cannot carry (XML refuses them, NUL ends strings in
+// readers): every C0 character but TAB, LF and CR. Exports drop them.
+constexpr bool IsStrayControl(char32_t c) {
+    return c < 0x20 && c != U'\t' && c != U'\n' && c != U'\r';
+}
+// Escapes & < > (and " with quotes) of UTF-8 or ASCII text for markup; stray control
+// characters are dropped.
 std::string EscapeMarkup(std::string_view text, bool quotes = true);
+// The same for one character, appended.
+void AppendEscapedMarkup(std::string& out, char c, bool quotes = true);
 // Text without the characters code 1 and without one trailing CR LF.
 std::string CleanExportText(std::string_view text);
 // Text with the blanks and control characters at both ends removed.

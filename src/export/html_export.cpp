@@ -1,6 +1,6 @@
 #include "export/html_export.h"
 
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -13,7 +13,9 @@
 #include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/numbers.h"
+#include "platform/temp_file.h"
 #include "platform/ui_services.h"
+#include "platform/url_policy.h"
 #include "storage/report.h"
 #include "storage/resources.h"
 
@@ -46,7 +48,7 @@ std::string JsString(const std::string& s) {
             out += "\\x3c";
         else if (c == '\r' || c == '\n')
             out += ' ';
-        else
+        else if (!IsStrayControl(static_cast<unsigned char>(c)))
             out += c;
     }
     return out;
@@ -57,7 +59,7 @@ std::string JsString(const std::string& s) {
 std::string CssName(const std::string& ansi) {
     std::string out;
     for (char c : plat::AnsiToUtf8(ansi))
-        if (!std::strchr("<>{};\"\\", c)) out += c;
+        if (!std::strchr("<>{};\"\\", c) && !IsStrayControl(static_cast<unsigned char>(c))) out += c;
     return out;
 }
 
@@ -66,14 +68,6 @@ std::string AbsoluteFolder(const std::string& file) {
     std::error_code ec;
     std::filesystem::path p = std::filesystem::absolute(file, ec);
     return ec ? FileFolder(file) : FileFolder(p.lexically_normal().string());
-}
-
-void MakeFolder(const std::string& folder) {
-    if (folder.empty()) return;
-    std::string path = folder;
-    if (path.size() > 1 && path.back() == '/') path.pop_back();
-    if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST)
-        throw plat::FileError("Cannot create the folder \"" + path + "\": " + std::strerror(errno));
 }
 
 const char* kHAlign[] = {"Left", "Right", "Center", "Justify"};
@@ -86,21 +80,23 @@ const char* kNavigator =
     "input {text-align: center}\r\n"
     ".nav { font : 9pt Tahoma; color : #283e66; font-weight : bold; text-decoration : none;}\r\n"
     "--></style><script language=\"javascript\" type=\"text/javascript\"><!--\r\n"
-    "  var vlPgCnt = %1; var vlRepName = \"%2\"; var vlMultipage = %3; var vlPrefix=\"%4\";\r\n"
+    "  var vlPgCnt = %1; var vlRepName = \"%2\"; var vlMultipage = %3; var vlPrefix=\"%4\"; "
+    "var vlCurPage = 1;\r\n"
     "  function DoPage(PgN) {\r\n"
-    "    if ((PgN > 0) && (PgN <= vlPgCnt) && (PgN != parent.vlCurPage)) {\r\n"
+    "    PgN = parseInt(PgN, 10);\r\n"
+    "    if ((PgN > 0) && (PgN <= vlPgCnt) && (PgN != vlCurPage)) {\r\n"
     "      if (vlMultipage > 0)  parent.mainFrame.location = vlPrefix + PgN + \".html\";\r\n"
     "      else parent.mainFrame.location = vlPrefix + \"main.html#\" + PgN;\r\n"
-    "      UpdateNav(PgN); } else document.PgForm.PgEdit.value = parent.vlCurPage; }\r\n"
+    "      UpdateNav(PgN); } else document.PgForm.PgEdit.value = vlCurPage; }\r\n"
     "  function UpdateNav(PgN) {\r\n"
-    "    parent.vlCurPage = PgN; document.PgForm.PgEdit.value = PgN;\r\n"
+    "    vlCurPage = PgN; document.PgForm.PgEdit.value = PgN;\r\n"
     "    if (PgN == 1) { document.PgForm.bFirst.disabled = 1; document.PgForm.bPrev.disabled = 1; }\r\n"
     "    else { document.PgForm.bFirst.disabled = 0; document.PgForm.bPrev.disabled = 0; }\r\n"
     "    if (PgN == vlPgCnt) { document.PgForm.bNext.disabled = 1; document.PgForm.bLast.disabled = 1; }\r\n"
     "    else { document.PgForm.bNext.disabled = 0; document.PgForm.bLast.disabled = 0; } }\r\n"
     "--></script></head>\r\n"
     "<body bgcolor=\"#DDDDDD\" text=\"#000000\" leftmargin=\"0\" topmargin=\"4\" "
-    "onload=\"UpdateNav(parent.vlCurPage)\">\r\n"
+    "onload=\"UpdateNav(vlCurPage)\">\r\n"
     "<form name=\"PgForm\" onsubmit=\"DoPage(document.forms[0].PgEdit.value); return false;\" "
     "action=\"\">\r\n"
     "<table cellspacing=\"0\" align=\"left\" cellpadding=\"0\" border=\"0\" width=\"100%\">\r\n"
@@ -109,11 +105,11 @@ const char* kNavigator =
     "onclick=\"DoPage(1); "
     "return false;\">First</button></td>\r\n"
     "<td width=\"60\" align=\"center\"><button name=\"bPrev\" class=\"nav\" type=\"button\" "
-    "onclick=\"DoPage(Math.max(parent.vlCurPage - 1, 1)); return false;\">Prev</button></td>\r\n"
+    "onclick=\"DoPage(Math.max(vlCurPage - 1, 1)); return false;\">Prev</button></td>\r\n"
     "<td width=\"100\" align=\"center\"><input type=\"text\" class=\"nav\" name=\"PgEdit\" "
-    "value=\"parent.vlCurPage\" size=\"4\" /></td>\r\n"
+    "value=\"1\" size=\"4\" /></td>\r\n"
     "<td width=\"60\" align=\"center\"><button name=\"bNext\" class=\"nav\" type=\"button\" "
-    "onclick=\"DoPage(parent.vlCurPage + 1); return false;\">Next</button></td>\r\n"
+    "onclick=\"DoPage(vlCurPage + 1); return false;\">Next</button></td>\r\n"
     "<td width=\"60\" align=\"center\"><button name=\"bLast\" class=\"nav\" type=\"button\" "
     "onclick=\"DoPage(vlPgCnt); return false;\">Last</button></td>\r\n"
     "<td width=\"20\">&nbsp;</td>\r\n"
@@ -228,8 +224,10 @@ std::string TvlmHTMLExport::PictureFolder() const {
 std::string TvlmHTMLExport::LinkPrefix() const {
     const std::string stem = FileStem(FileName);
     if (PicsInSameFolder) return UrlPath(stem + ".");
-    if (Multipage) return {};
-    return UrlPath((AbsLinks ? AbsoluteFolder(FileName) : std::string()) + stem + ".files/");
+    if (AbsLinks) return UrlPath(AbsoluteFolder(FileName) + stem + ".files/");
+    // Page files and the navigator's main page sit in the folder with the pictures.
+    if (Multipage || Navigator) return {};
+    return UrlPath(stem + ".files/");
 }
 
 std::string TvlmHTMLExport::FramePrefix() const {
@@ -251,8 +249,26 @@ bool TvlmHTMLExport::BeginExport() {
     matrix_->Tolerance = 0.5;
     matrix_->RotatedAsPicture = true;
     matrix_->MergeFrames = true;
-    if (!PicsInSameFolder) MakeFolder(PictureFolder());
+    madeFolder_.clear();
+    if (!PicsInSameFolder && plat::MakeSideFolder(PictureFolder())) {
+        madeFolder_ = PictureFolder();
+        plat::RemoveOnInterrupt(madeFolder_, true);
+    }
     return true;
+}
+
+void TvlmHTMLExport::EndExport() {
+    // A run that fails or is interrupted leaves no empty folder of its own behind.
+    struct Forget {
+        TvlmHTMLExport& self;
+        ~Forget() {
+            if (self.madeFolder_.empty()) return;
+            plat::KeepOnInterrupt(self.madeFolder_);
+            if (self.RunFailed()) rmdir(self.madeFolder_.c_str());
+            self.madeFolder_.clear();
+        }
+    } forget{*this};
+    TvlmTableExportFilter::EndExport();
 }
 
 void TvlmHTMLExport::EndPage(TvlmReportPage& page, int index) {
@@ -263,7 +279,7 @@ void TvlmHTMLExport::EndPage(TvlmReportPage& page, int index) {
     if (std::uncaught_exceptions() > pendingErrors_) failed_ = true;
     if (failed_ || !matrix_) return;
     matrix_->Prepare();
-    TvlmExportFile out(PictureFolder() + std::to_string(pagesStarted_) + ".html");
+    TvlmExportFile out(PictureFolder() + std::to_string(pagesStarted_) + ".html", true);
     WriteTable(out);
     out.Commit();
     matrix_->Clear();
@@ -277,7 +293,7 @@ void TvlmHTMLExport::WriteOutput() {
     if (!Multipage) {
         if (ShowProgress) ExportProgress().Start(pagesStarted_ - 1, vlmGet("ProgressWait"), true, true);
         matrix_->Prepare();
-        TvlmExportFile out(Navigator ? PictureFolder() + "main.html" : FileName);
+        TvlmExportFile out(Navigator ? PictureFolder() + "main.html" : FileName, Navigator);
         if (ShowProgress && ExportProgress().CancelRequested()) {
             // Hidden here, the pressed Cancel ends with this run and cannot stop the next.
             ExportProgress().Hide();
@@ -297,11 +313,8 @@ void TvlmHTMLExport::WriteOutput() {
 }
 
 void TvlmHTMLExport::WriteNavigator() {
-    std::string prefix;
-    if (MozillaFrames)
-        prefix =
-            AbsLinks ? UrlPath(AbsoluteFolder(FileName) + FileStem(FileName) + ".files/") : FramePrefix();
-    if (PicsInSameFolder) prefix = UrlPath(FileStem(FileName) + ".");
+    // The navigator sits with the pages it opens, and its links resolve against itself.
+    const std::string prefix = LinkPrefix();
     std::string repName;
     if (SourceReport) {
         const std::string& f = SourceReport->FileName;
@@ -317,7 +330,7 @@ void TvlmHTMLExport::WriteNavigator() {
     put("%2", JsString(repName));
     put("%3", Multipage ? "1" : "0");
     put("%4", JsString(prefix));
-    TvlmExportFile out(PictureFolder() + "nav.html");
+    TvlmExportFile out(PictureFolder() + "nav.html", true);
     out.Line(text);
     out.Commit();
 }
@@ -344,14 +357,22 @@ std::string TvlmHTMLExport::CellText(const TvlmIEMObject& object) const {
         text = TrimText(TaggedHtml(object));
     } else {
         std::string utf8 = plat::AnsiToUtf8(CleanExportText(object.Text()));
+        // One pass, however many lines: a memo may hold millions of line breaks.
         std::string escaped;
-        if (RawMarkup) {
-            for (char c : utf8) c == '"' ? escaped += "&quot;" : escaped += c;
-        } else {
-            escaped = EscapeMarkup(utf8);
+        escaped.reserve(utf8.size());
+        for (size_t i = 0; i < utf8.size(); ++i) {
+            const char c = utf8[i];
+            if (c == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n') {
+                escaped += "<br>";
+                ++i;
+            } else if (!RawMarkup) {
+                AppendEscapedMarkup(escaped, c);
+            } else if (c == '"') {
+                escaped += "&quot;";
+            } else if (!IsStrayControl(static_cast<unsigned char>(c))) {
+                escaped += c;
+            }
         }
-        for (size_t at = 0; (at = escaped.find("\r\n", at)) != std::string::npos;)
-            escaped.replace(at, 2, "<br>");
         text = TrimText(escaped);
     }
     return text.empty() ? "&nbsp" : text;
@@ -364,18 +385,25 @@ std::string TvlmHTMLExport::Cell(const TvlmIEMObject& object, int32_t colSpan, i
     if (ExportStyles) s += " class=\"s" + std::to_string(object.StyleIndex) + "\"";
     if (TrimText(object.Text()).empty()) s += " style=\"font-size:1px\"";
     s += ">";
+    // Pages of the report, anchors and web or mail addresses become links; anything else
+    // (javascript:, data:, file: ...) would run or open in the reader's browser, so it is
+    // left out and the cell shows its text alone.
     std::string link = TrimText(object.Link);
     if (!link.empty()) {
         if (link[0] == '@') {
             const std::string page = TrimText(link.substr(1));
             if (Multipage)
-                link = (MozillaFrames ? LinkPrefix() : std::string()) + UrlPath(page) + ".html";
+                link = LinkPrefix() + UrlPath(page) + ".html";
             else
                 link = "#" + UrlPath(page);
+        } else if (link[0] == '#') {
+            link = EscapeMarkup(plat::AnsiToUtf8(link));
+        } else if (std::optional<std::string> safe = plat::SafeExternalUrl(plat::AnsiToUtf8(link))) {
+            link = EscapeMarkup(*safe);
         } else {
-            link = EscapeMarkup(plat::AnsiToUtf8(object.Link));
+            link.clear();
         }
-        s += "<a href=\"" + link + "\">";
+        if (!link.empty()) s += "<a href=\"" + link + "\">";
     }
     if (object.HasText) {
         s += CellText(object);
@@ -415,7 +443,11 @@ void TvlmHTMLExport::WriteTable(TvlmExportFile& out) {
                      ((fs & fsUnderline) ? " text-decoration: underline;" : ""));
             out.Line(" background-color: " + HtmlColor(st.Color) + ";");
             if (st.FrameTyp & 15) {
-                out.Line(" border-color:" + HtmlColor(st.FrameColor) + "; border-style: solid;");
+                // Dashed and dotted frames keep their look; the browser draws the pattern.
+                static const char* const kStyles[] = {"solid",  "dashed", "dotted",
+                                                      "dashed", "dotted", "double"};
+                out.Line(" border-color:" + HtmlColor(st.FrameColor) +
+                         "; border-style: " + kStyles[st.FrameStyle < 6 ? st.FrameStyle : 0] + ";");
                 const std::string width = std::to_string(plat::Round(st.FrameWidth)) + "px;";
                 const char* sides[] = {"left", "right", "top", "bottom"};
                 for (int k = 0; k < 4; ++k)
@@ -434,6 +466,8 @@ void TvlmHTMLExport::WriteTable(TvlmExportFile& out) {
     std::string table = "<table";
     if (FixedWidth) table += " width=\"" + std::to_string(plat::Round(m.MaxRight - m.ContentLeft)) + "\"";
     table += " border=\"0\" cellspacing=\"0\" cellpadding=\"0\"";
+    // Fixed layout keeps the columns at the widths of the first row whatever a cell holds.
+    if (FixedWidth) table += " style=\"table-layout:fixed\"";
     std::string header = "<tr height=\"1\">";
     for (int32_t c = 0; c + 1 < m.ColCount(); ++c)
         header += "<td width=\"" + std::to_string(plat::Round(m.X(c + 1) - m.X(c))) + "\"></td>";

@@ -40,11 +40,13 @@ class TvlmHTMLExport : public TvlmTableExportFilter {
     int RunOptionsDialog() override;
     bool BeginExport() override;
     void EndPage(TvlmReportPage& page, int index) override;
+    void EndExport() override;
 
     // Where pictures and page files go on disk (a folder path ending in "/", or the
     // target's name with its extension replaced by "." when they sit beside it).
     std::string PictureFolder() const;
-    // The same as written into links.
+    // What picture and page links start with, relative to the documents that hold them
+    // (the navigator's main page and page files sit in the picture folder).
     std::string LinkPrefix() const;
     std::string FramePrefix() const;
 
@@ -63,4 +65,5 @@ class TvlmHTMLExport : public TvlmTableExportFilter {
     std::string Title() const;
 
     int32_t pictureCounter_ = 0;
+    std::string madeFolder_;  // the side folder this run made, removed again if it fails
 };

@@ -1,5 +1,6 @@
 #include "export/rtf_export.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "export/export_output.h"
@@ -160,6 +161,8 @@ std::string TvlmRTFExport::RtfText(const std::string& ansi) {
         } else if (c == U'\\' || c == U'{' || c == U'}') {
             out += '\\';
             out += static_cast<char>(c);
+        } else if (IsStrayControl(c)) {
+            continue;
         } else if (c < 0x80) {
             out += static_cast<char>(c);
         } else {
@@ -217,7 +220,9 @@ std::string TvlmRTFExport::SectionSettings(int32_t k) const {
         "\\margrsxn" + Num(plat::Round(p.RightMargin * 56.7)) + "\\margtsxn" +
         Num(plat::Round(p.TopMargin * 56.7)) + "\\margbsxn" + Num(plat::Round(p.BottomMargin * 56.7));
     if (p.Orientation == poLandscape) s += "\r\n\\lndscpsxn";
-    return s;
+    // A table straight after the settings starts no new page in some readers; a tiny
+    // paragraph makes them keep the section.
+    return s + "\r\n\\pard\\plain\\fs2\\par";
 }
 
 std::string TvlmRTFExport::Borders(const TvlmIEMStyle& st) {
@@ -267,6 +272,38 @@ std::string TvlmRTFExport::PictureGroup(const plat::Bitmap& bitmap, double width
 
 // ---- the document ----
 
+std::vector<TvlmRTFExport::Section> TvlmRTFExport::Sections() const {
+    // One section per page (one for all when pages are not broken), each with the extent of
+    // its own objects; the white filler under everything does not count.
+    TvlmIEMatrix& m = *matrix_;
+    const size_t count = ExportPageBreaks ? static_cast<size_t>(std::max<int32_t>(1, m.PageCount())) : 1;
+    std::vector<double> minLeft(count, 1e300), maxRight(count, 0);
+    const TvlmIEMObject* filler = m.FillBackground ? m.ObjectByIndex(0) : nullptr;
+    size_t k = 0;
+    for (int32_t i = 0; i < m.PlacementCount(); ++i) {
+        const TvlmIEMObjectList& p = m.PlacementOf(i);
+        const TvlmIEMObject& o = *p.Item;
+        if (&o == filler || (filler && o.Origin == filler) || p.ColSpan <= 0 || p.RowSpan <= 0) continue;
+        // Objects come page by page, fragments after them: the search rarely moves far.
+        while (k > 0 && m.PageAt(static_cast<int32_t>(k - 1)).Offset > o.Top) --k;
+        while (k + 1 < count && m.PageAt(static_cast<int32_t>(k)).Offset <= o.Top) ++k;
+        minLeft[k] = std::min(minLeft[k], o.Left);
+        maxRight[k] = std::max(maxRight[k], o.Left + o.Width);
+    }
+    std::vector<Section> out;
+    for (size_t n = 0; n < count; ++n) {
+        const TvlmIEMPage page = m.PageAt(static_cast<int32_t>(n));
+        Section s;
+        s.margin = page.LeftMargin * 3.77953;
+        s.indent = plat::Round((std::min(s.margin, minLeft[n]) - s.margin) * 14.9);
+        double right = std::max(maxRight[n], page.PageWidth - page.RightMargin * 3.77953);
+        if (count == 1) right = std::max(right, m.MaxRight);
+        s.limit = std::max(plat::Round((right - s.margin) * 14.9), s.indent + 1);
+        out.push_back(s);
+    }
+    return out;
+}
+
 void TvlmRTFExport::WriteDocument(TvlmExportFile& out) {
     TvlmIEMatrix& m = *matrix_;
     CollectTables();
@@ -306,14 +343,12 @@ void TvlmRTFExport::WriteDocument(TvlmExportFile& out) {
         }
     } hide{ShowProgress};
 
+    const std::vector<Section> sections = Sections();
     out.Line(SectionSettings(0));
-    // The first column is the strip left of the content; it is written only when it holds
-    // content (content that starts at the paper's edge).
-    int32_t first = 1;
-    for (int32_t r = 0; r < m.RowCount() && first == 1; ++r)
-        if (m.CellAt(0, r) >= 0) first = 0;
-    const int64_t x0 = m.ColCount() > first ? plat::Round(m.X(first)) : 0;
     int32_t page = 0;
+    // The section in which each object last started a cell: a vertical merge does not
+    // cross a page.
+    std::unordered_map<const TvlmIEMObject*, int32_t> startedIn;
     for (int32_t r = 0; r + 1 < m.RowCount(); ++r) {
         if (ShowProgress) {
             ExportProgress().SetPosition(r + 1);
@@ -325,19 +360,29 @@ void TvlmRTFExport::WriteDocument(TvlmExportFile& out) {
             if (page < m.PageCount()) out.Line(SectionSettings(page));
             continue;
         }
+        const Section& sect = sections[std::min(sections.size() - 1, static_cast<size_t>(page))];
         const int64_t h = plat::Round((m.Y(r + 1) - m.Y(r)) * 14.2);
         const int64_t emptySize = h < 336 ? h / 16 : 20;
         std::string d = "\\trowd \\trrh" + Num(h) + "\\trgaph15";
+        if (sect.indent != 0) d += "\\trleft" + Num(sect.indent);
         std::string cells;
-        for (int32_t c = first; c + 1 < m.ColCount(); ++c) {
+        int64_t lastEdge = sect.indent;
+        for (int32_t c = 0; c + 1 < m.ColCount(); ++c) {
             const int32_t index = m.CellAt(c, r);
             TvlmIEMObject* o = m.ObjectByIndex(index);
             if (!o || !o->Style) continue;
             const TvlmIEMObjectList& p = m.PlacementOf(index);
+            if (c != p.Col) continue;  // the rest of a horizontally merged object
             const TvlmIEMStyle& st = *o->Style;
-            const std::string cellx =
-                "\\cltxlrtb\\cellx" + Num(plat::Round((o->Left + o->Width - static_cast<double>(x0)) * 14.9));
-            if (o->Written == -1) {
+            // Cells are measured from the section's own margin and end at its own paper's
+            // edge: the filler under a wider page must not widen this one.
+            const int64_t edge = std::min(plat::Round((o->Left + o->Width - sect.margin) * 14.9), sect.limit);
+            if (edge <= lastEdge) continue;
+            const std::string cellx = "\\cltxlrtb\\cellx" + Num(edge);
+            const auto started = startedIn.find(o);
+            const bool continues = started != startedIn.end() && started->second == page;
+            if (o->Written == r + 1) continue;
+            if (!continues) {
                 if (p.RowSpan > 1) d += "\\clvmgf";
                 if ((static_cast<uint32_t>(st.Color) & 0xFFFFFF) != 0xFFFFFF)
                     d += "\\clcbpat" + Num(ColorNumber(st.Color));
@@ -345,7 +390,10 @@ void TvlmRTFExport::WriteDocument(TvlmExportFile& out) {
                      : st.VAlign == vaCenter ? "\\clvertalc"
                                              : "\\clvertalt";
                 d += Borders(st) + cellx;
-                if (o->HasText) {
+                if (o->Written != -1) {
+                    // A tall object that began on an earlier page has its content there.
+                    cells += "{\\fs" + Num(emptySize) + " \\cell}";
+                } else if (o->HasText) {
                     const std::string text = RtfText(CleanExportText(o->Text()));
                     const bool blank = TrimText(text).empty();
                     std::string f = "\\f" + Num(fonts_.Add(st.Font.Name())) + "\\fs" +
@@ -370,12 +418,13 @@ void TvlmRTFExport::WriteDocument(TvlmExportFile& out) {
                     // Every cell defined in the row needs its cell mark.
                     cells += "{\\fs" + Num(emptySize) + " \\cell}";
                 }
-                o->Written = r + 1;
-            } else if (p.RowSpan > 1 && c == p.Col && o->Written != r + 1) {
+                startedIn[o] = page;
+            } else {
                 d += "\\clvmrg" + Borders(st) + cellx;
                 cells += "{\\fs" + Num(emptySize) + " \\cell}";
-                o->Written = r + 1;
             }
+            o->Written = r + 1;
+            lastEdge = edge;
         }
         if (!cells.empty()) {
             out.Line(d + "\\pard \\intbl");

@@ -49,6 +49,13 @@ class TvlmRTFExport : public TvlmTableExportFilter {
         std::unordered_map<std::string, int32_t> index;
         int32_t Add(const std::string& item);
     };
+    // A section's geometry in twips from its left margin: where rows start (negative for
+    // content in the margin) and where the last cell may end.
+    struct Section {
+        double margin = 0;  // the left margin in pixels from the paper's edge
+        int64_t indent = 0, limit = 0;
+    };
+    std::vector<Section> Sections() const;
     void CollectTables();
     void WriteDocument(TvlmExportFile& out);
     std::string SectionSettings(int32_t page) const;

@@ -7,8 +7,11 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <tuple>
+#include <unordered_map>
 #include <vector>
 
+#include "export/cell_value.h"
 #include "export/export_output.h"
 #include "objects/component.h"
 #include "objects/enums.h"
@@ -16,6 +19,8 @@
 #include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/graphics_types.h"
+#include "platform/stream.h"
+#include "platform/temp_file.h"
 #include "platform/ui_services.h"
 #include "storage/resources.h"
 
@@ -34,6 +39,24 @@ using WorkbookPtr = std::unique_ptr<lxw_workbook, WorkbookFree>;
 
 uint32_t ExcelRgb(int32_t color) {
     return plat::ColorToRgb(color) & 0xFFFFFF;
+}
+
+uint8_t BorderOf(const TvlmIEMStyle& st) {
+    const bool wide = st.FrameWidth >= 2;
+    switch (st.FrameStyle) {
+        case fsDash:
+            return wide ? LXW_BORDER_MEDIUM_DASHED : LXW_BORDER_DASHED;
+        case fsDot:
+            return LXW_BORDER_DOTTED;
+        case fsDashDot:
+            return wide ? LXW_BORDER_MEDIUM_DASH_DOT : LXW_BORDER_DASH_DOT;
+        case fsDashDotDot:
+            return wide ? LXW_BORDER_MEDIUM_DASH_DOT_DOT : LXW_BORDER_DASH_DOT_DOT;
+        case fsDouble:
+            return LXW_BORDER_DOUBLE;
+        default:
+            return st.FrameWidth >= 3 ? LXW_BORDER_THICK : wide ? LXW_BORDER_MEDIUM : LXW_BORDER_THIN;
+    }
 }
 
 // A string cut to what a cell holds, never inside a UTF-8 sequence.
@@ -99,7 +122,19 @@ void TvlmXLSExport::WriteOutput() {
     // Written beside the target and renamed over it, so that a failed save leaves no
     // partial file and the run reports the failure.
     TvlmExportFile out(FileName);
-    WriteWorkbook(out.TempPath());
+    if (out.Direct()) {
+        // A workbook is a zip archive, which goes back to its entries' headers: made in a
+        // temporary file first, it reaches a pipe or a device in one piece.
+        const std::string temp = plat::CreateTempFile("", ".vl3-xlsx-");
+        struct Remove {
+            std::string path;
+            ~Remove() { plat::DeleteFileIfExists(path); }
+        } remove{temp};
+        WriteWorkbook(temp);
+        out.Write(plat::ReadWholeFile(temp));
+    } else {
+        WriteWorkbook(out.TempPath());
+    }
     out.Commit();
     if (OpenExcelAfterExport) plat::UiServices().OpenDocument(FileName);
 }
@@ -129,69 +164,9 @@ std::string TvlmXLSExport::CleanCellText(const std::string& text) {
 }
 
 bool TvlmXLSExport::ParseNumber(const std::string& text, double& value) {
-    std::string s = TrimText(text);
-    bool negative = false, percent = false;
-    if (s.size() >= 2 && s.front() == '(' && s.back() == ')') {
-        negative = true;
-        s = s.substr(1, s.size() - 2);
-    }
-    if (!s.empty() && s.back() == '%') {
-        percent = true;
-        s.pop_back();
-    }
-    size_t i = 0;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-        if (negative) return false;
-        negative = s[i] == '-';
-        ++i;
-    }
-    std::string digits;  // the number without thousands separators
-    int significant = 0;
-    bool leading = true;
-    auto digit = [&](char c) {
-        digits += c;
-        if (c != '0') leading = false;
-        if (!leading) ++significant;
-    };
-    // Integer part, optionally grouped by commas in threes.
-    size_t groupStart = i, groupLen = 0;
-    bool grouped = false;
-    while (i < s.size() && (std::isdigit(static_cast<unsigned char>(s[i])) || s[i] == ',')) {
-        if (s[i] == ',') {
-            if (i == groupStart || (grouped ? groupLen != 3 : groupLen > 3)) return false;
-            grouped = true;
-            groupLen = 0;
-        } else {
-            digit(s[i]);
-            ++groupLen;
-        }
-        ++i;
-    }
-    if (grouped && groupLen != 3) return false;
-    bool any = !digits.empty();
-    if (i < s.size() && s[i] == '.') {
-        digits += '.';
-        ++i;
-        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
-            digit(s[i]);
-            any = true;
-            ++i;
-        }
-    }
-    if (!any) return false;
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-        digits += 'e';
-        ++i;
-        if (i < s.size() && (s[i] == '+' || s[i] == '-')) digits += s[i++];
-        if (i >= s.size() || !std::isdigit(static_cast<unsigned char>(s[i]))) return false;
-        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) digits += s[i++];
-    }
-    if (i != s.size() || significant > 15) return false;
-    double v = std::strtod(digits.c_str(), nullptr);  // only digits, '.' and 'e': no locale involved
-    if (!std::isfinite(v)) return false;
-    if (percent) v /= 100;
-    value = negative ? -v : v;
-    return true;
+    const TvlmCellValue v = TvlmCellValue::Of(text);
+    if (v.IsNumber) value = v.Number;
+    return v.IsNumber;
 }
 
 // ---- the workbook ----
@@ -202,7 +177,9 @@ void TvlmXLSExport::WriteWorkbook(const std::string& path) {
     if (R > kMaxRows || C > kMaxColumns)
         throw plat::Error("Workbook export: the table has " + std::to_string(R) + " rows and " +
                           std::to_string(C) + " columns, more than a worksheet holds");
+    // Rows go out as they are written, so that memory stays flat however long the report.
     lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
     WorkbookPtr book(workbook_new_opt(path.c_str(), &options));
     if (!book) throw plat::Error("Workbook export: cannot create the workbook");
     lxw_worksheet* sheet = workbook_add_worksheet(book.get(), nullptr);
@@ -224,15 +201,12 @@ void TvlmXLSExport::WriteWorkbook(const std::string& path) {
         }
     } hide{ShowProgress};
 
-    // Row heights and the page breaks before the rows that follow each page's end.
+    // The page breaks before the rows that follow each page's end.
     if (ShowProgress) progress.Start(R - 1, vlmGet("ProgressRows"), true, true);
     std::vector<lxw_row_t> breaks;
     int32_t page = 0;
     for (int32_t r = 1; r < R && !cancelled(); ++r) {
         if (ShowProgress) progress.SetPosition(r);
-        Check(worksheet_set_row(sheet, static_cast<lxw_row_t>(r - 1),
-                                std::min((m.Y(r) - m.Y(r - 1)) / 1.31, 409.0), nullptr),
-              "row height");
         // The end of the last page is not a break.
         if (r + 1 < R && page < m.PageCount() && m.PageAt(page).Offset <= m.Y(r)) {
             if (breaks.size() < LXW_BREAKS_MAX) breaks.push_back(static_cast<lxw_row_t>(r + 1));
@@ -254,14 +228,15 @@ void TvlmXLSExport::WriteWorkbook(const std::string& path) {
     }
 
     // One format per style and frame sides; every cell wraps its text.
-    std::map<std::pair<int32_t, int32_t>, lxw_format*> formats;
-    auto format = [&](const TvlmIEMObject& o, uint8_t sides) -> lxw_format* {
+    std::map<std::tuple<int32_t, int32_t, std::string>, lxw_format*> formats;
+    auto format = [&](const TvlmIEMObject& o, uint8_t sides, const std::string& numbers = {}) -> lxw_format* {
         const int32_t style = ExportStyles ? o.StyleIndex : -1;
         if (style < 0) sides = 0;
-        auto key = std::make_pair(style, static_cast<int32_t>(sides));
+        auto key = std::make_tuple(style, static_cast<int32_t>(sides), numbers);
         if (auto it = formats.find(key); it != formats.end()) return it->second;
         lxw_format* f = workbook_add_format(book.get());
         format_set_text_wrap(f);
+        if (!numbers.empty()) format_set_num_format(f, numbers.c_str());
         if (style >= 0) {
             const TvlmIEMStyle& st = m.StyleAt(style);
             const int32_t fs = st.Font.Style();
@@ -283,10 +258,13 @@ void TvlmXLSExport::WriteWorkbook(const std::string& path) {
             format_set_align(f, st.VAlign == vaBottom   ? LXW_ALIGN_VERTICAL_BOTTOM
                                 : st.VAlign == vaCenter ? LXW_ALIGN_VERTICAL_CENTER
                                                         : LXW_ALIGN_VERTICAL_TOP);
-            if (sides & 1) format_set_left(f, LXW_BORDER_THIN);
-            if (sides & 2) format_set_right(f, LXW_BORDER_THIN);
-            if (sides & 4) format_set_top(f, LXW_BORDER_THIN);
-            if (sides & 8) format_set_bottom(f, LXW_BORDER_THIN);
+            // The frame's width, pattern and colour, as near as the workbook's borders go.
+            const uint8_t border = BorderOf(st);
+            const uint32_t color = ExcelRgb(st.FrameColor);
+            if (sides & 1) format_set_left(f, border), format_set_left_color(f, color);
+            if (sides & 2) format_set_right(f, border), format_set_right_color(f, color);
+            if (sides & 4) format_set_top(f, border), format_set_top_color(f, color);
+            if (sides & 8) format_set_bottom(f, border), format_set_bottom_color(f, color);
         }
         formats.emplace(key, f);
         return f;
@@ -294,62 +272,78 @@ void TvlmXLSExport::WriteWorkbook(const std::string& path) {
     if (!cancelled() && ShowProgress)
         progress.Start(m.StyleCount() - 1, vlmGet("ProgressStyles"), true, true);
 
-    auto writeValue = [&](lxw_row_t row, lxw_col_t col, const std::string& ansi, lxw_format* f) {
+    // A number keeps the form the report showed it in through its cell's number format.
+    auto writeValue = [&](lxw_row_t row, lxw_col_t col, const std::string& ansi, const TvlmIEMObject& o,
+                          uint8_t sides) {
         const std::string text = CleanCellText(ansi);
-        double number = 0;
+        const TvlmCellValue value = TvlmCellValue::Of(text);
+        lxw_format* f = format(o, sides, value.IsNumber ? value.Format : std::string());
         if (text.empty())
             Check(worksheet_write_blank(sheet, row, col, f), "cell");
-        else if (ParseNumber(text, number))
-            Check(worksheet_write_number(sheet, row, col, number, f), "cell");
+        else if (value.IsNumber)
+            Check(worksheet_write_number(sheet, row, col, value.Number, f), "cell");
         else
             Check(worksheet_write_string(sheet, row, col, CellString(plat::AnsiToUtf8(text)).c_str(), f),
                   "cell");
     };
 
+    // Each distinct picture is encoded once, however often the report shows it.
+    std::unordered_map<std::string, std::string> pngs;
+
+    // Rows in order, each with its height and then its cells left to right: the cells an
+    // object covers after its first are formatted blanks.
     if (!cancelled() && ShowProgress) progress.Start(R, vlmGet("ProgressObjects"), true, true);
     for (int32_t r = 1; r <= R && !cancelled(); ++r) {
         if (ShowProgress) progress.SetPosition(r);
+        const lxw_row_t row = static_cast<lxw_row_t>(r - 1);
+        if (r < R)
+            Check(worksheet_set_row(sheet, row, std::min((m.Y(r) - m.Y(r - 1)) / 1.31, 409.0), nullptr),
+                  "row height");
         for (int32_t c = 1; c <= C; ++c) {
             const int32_t index = m.CellAt(c - 1, r - 1);
             TvlmIEMObject* o = m.ObjectByIndex(index);
-            if (!o || o->Written) continue;
-            o->Written = 1;
+            if (!o) continue;
             const TvlmIEMObjectList& p = m.PlacementOf(index);
             if (p.ColSpan <= 0 || p.RowSpan <= 0) continue;
-            const lxw_row_t r0 = static_cast<lxw_row_t>(r - 1),
-                            r1 = static_cast<lxw_row_t>(r - 2 + p.RowSpan);
-            const lxw_col_t c0 = static_cast<lxw_col_t>(c - 1),
-                            c1 = static_cast<lxw_col_t>(c - 2 + p.ColSpan);
+            const lxw_row_t r0 = static_cast<lxw_row_t>(p.Row),
+                            r1 = static_cast<lxw_row_t>(p.Row + p.RowSpan - 1);
+            const lxw_col_t col = static_cast<lxw_col_t>(c - 1), c0 = static_cast<lxw_col_t>(p.Col),
+                            c1 = static_cast<lxw_col_t>(p.Col + p.ColSpan - 1);
+            const bool first = !o->Written;
+            o->Written = 1;
             if (o->HasText) {
                 const uint8_t sides = o->Style ? o->Style->FrameTyp : 0;
-                const bool spans = p.ColSpan > 1 || p.RowSpan > 1;
-                if (MergeCells && spans) {
-                    lxw_format* f = format(*o, sides);
-                    Check(worksheet_merge_range(sheet, r0, c0, r1, c1, "", f), "merged cells");
-                    writeValue(r0, c0, o->Text(), f);
-                } else {
-                    // Without merging the style covers the range and the borders its outline.
-                    for (lxw_row_t y = r0; y <= r1; ++y)
-                        for (lxw_col_t x = c0; x <= c1; ++x) {
-                            uint8_t edge = 0;
-                            if (x == c0) edge |= 1;
-                            if (x == c1) edge |= 2;
-                            if (y == r0) edge |= 4;
-                            if (y == r1) edge |= 8;
-                            lxw_format* f = format(*o, static_cast<uint8_t>(sides & edge));
-                            if (y == r0 && x == c0)
-                                writeValue(y, x, o->Text(), f);
-                            else
-                                Check(worksheet_write_blank(sheet, y, x, f), "cell");
-                        }
+                const bool merged = MergeCells && (p.ColSpan > 1 || p.RowSpan > 1);
+                // Without merging the style covers the range and the borders its outline.
+                uint8_t edge = 15;
+                if (!merged) {
+                    edge = 0;
+                    if (col == c0) edge |= 1;
+                    if (col == c1) edge |= 2;
+                    if (row == r0) edge |= 4;
+                    if (row == r1) edge |= 8;
                 }
-            } else if (ExportPictures && o->Picture && !o->Picture->Empty()) {
-                const std::string png = plat::EncodePng(o->Picture->Bitmap());
+                const uint8_t own = static_cast<uint8_t>(sides & edge);
+                if (first)
+                    writeValue(row, col, o->Text(), *o, own);
+                else
+                    Check(worksheet_write_blank(sheet, row, col, format(*o, own)), "cell");
+                if (merged && row == r1 && col == c1) {
+                    // Recorded at its last cell, in the row being written: an earlier call would
+                    // write into later rows and end this one. The call blanks the cells of this
+                    // row again, so a one-row merge gets its value back.
+                    Check(worksheet_merge_range(sheet, r0, c0, r1, c1, "", format(*o, sides)),
+                          "merged cells");
+                    if (r0 == r1) writeValue(r0, c0, o->Text(), *o, own);
+                }
+            } else if (first && ExportPictures && o->Picture && !o->Picture->Empty()) {
+                std::string& png = pngs[o->Picture->Packed()];
+                if (png.empty()) png = plat::EncodePng(o->Picture->Bitmap());
                 lxw_image_options image{};
                 // Pictures at 96 dpi: width / 1.43 and height / 1.34 points.
                 image.x_scale = 1 / (1.43 * 0.75);
                 image.y_scale = 1 / (1.34 * 0.75);
-                Check(worksheet_insert_image_buffer_opt(sheet, r0, c0,
+                Check(worksheet_insert_image_buffer_opt(sheet, row, col,
                                                         reinterpret_cast<const unsigned char*>(png.data()),
                                                         png.size(), &image),
                       "picture");

@@ -1,7 +1,7 @@
 // The workbook export: the export matrix written as a native .xlsx workbook (one sheet per
 // run) with row heights, column widths, one format per style, merged cells, borders,
-// pictures, page setup and page breaks before rows. Texts that a spreadsheet reads as
-// numbers are stored as numbers.
+// pictures, page setup and page breaks before rows. Numbers, dates and times are stored as
+// such, with number formats that show them as the report did.
 #pragma once
 
 #include <string>
@@ -29,9 +29,9 @@ class TvlmXLSExport : public TvlmTableExportFilter {
 
     // Column letters and row number of a cell, both from 1 ("AA1" for column 27).
     static std::string CellName(int32_t column, int32_t row);
-    // The number a spreadsheet makes of a typed text ("4357.42", "-476.14", "1,234", "5%"),
-    // or false for text ("A-000001"). Numbers of more than 15 digits stay text: stored as
-    // a number they would lose their last digits.
+    // The number a cell holds for a text the report shows ("4357.42", "(30)", "5%",
+    // "2024/01/05"), or false where the text stays text ("A-000001", "00123", "1e5", and
+    // numbers of more than 15 digits, which a number would cut).
     static bool ParseNumber(const std::string& text, double& value);
     // The text of a cell: no CR, no character code 1, no trailing LF.
     static std::string CleanCellText(const std::string& text);

@@ -7,6 +7,7 @@
 #include "objects/component.h"
 #include "objects/enums.h"
 #include "platform/codepage.h"
+#include "platform/graphics_types.h"
 #include "platform/ui_services.h"
 #include "storage/report.h"
 #include "storage/resources.h"
@@ -15,6 +16,8 @@ namespace {
 
 const char* kHAlign[] = {"Left", "Right", "Center", "Justify"};
 const char* kVAlign[] = {"Top", "Bottom", "Center"};
+// Border line styles for the frame styles solid, dash, dot, dash-dot, dash-dot-dot, double.
+const char* kLineStyles[] = {"Continuous", "Dash", "Dot", "DashDot", "DashDotDot", "Double"};
 
 std::string Utf8Escaped(const std::string& ansi) {
     return EscapeMarkup(plat::AnsiToUtf8(ansi));
@@ -61,7 +64,9 @@ int TvlmXMLExport::RunOptionsDialog() {
 }
 
 bool TvlmXMLExport::Accepts(TvlmView& view) const {
-    return (view.Frame.Typ & 15) != 0 || view.Color != clWhite;
+    // A memo's text is data, whatever its fill; other views only show as framed or filled
+    // cells.
+    return view.IsTextObject() || (view.Frame.Typ & 15) != 0 || view.Color != clWhite;
 }
 
 bool TvlmXMLExport::BeginExport() {
@@ -109,6 +114,8 @@ std::string TvlmXMLExport::XmlText(const std::string& ansi) {
             out += "&gt;";
         } else if (c == '&') {
             out += "&amp;";
+        } else if (IsStrayControl(static_cast<unsigned char>(c))) {
+            continue;
         } else {
             out += c;
         }
@@ -162,7 +169,9 @@ void TvlmXMLExport::WriteWorkbook(TvlmExportFile& out) {
                      std::to_string(st.Font.Size()) + "\" ss:Color=\"" + HtmlColor(st.Font.Color()) + "\"" +
                      ((fs & fsBold) ? " ss:Bold=\"1\"" : "") + ((fs & fsItalic) ? " ss:Italic=\"1\"" : "") +
                      ((fs & fsUnderline) ? " ss:Underline=\"Single\"" : "") + "/>");
-            out.Line("<Interior ss:Color=\"" + HtmlColor(st.Color) + "\" ss:Pattern=\"Solid\"/>");
+            // White and transparent cells keep the sheet's own look: no fill at all.
+            if (st.Color != clNone && (plat::ColorToRgb(st.Color) & 0xFFFFFF) != 0xFFFFFF)
+                out.Line("<Interior ss:Color=\"" + HtmlColor(st.Color) + "\" ss:Pattern=\"Solid\"/>");
             out.Line(
                 std::string("<Alignment ss:Horizontal=\"") + kHAlign[st.HAlign & 3] + "\" ss:Vertical=\"" +
                 kVAlign[st.VAlign < 3 ? st.VAlign : 0] + "\" ss:WrapText=\"1\" " +
@@ -172,9 +181,10 @@ void TvlmXMLExport::WriteWorkbook(TvlmExportFile& out) {
             const char* sides[] = {"Left", "Right", "Top", "Bottom"};
             for (int k = 0; k < 4; ++k)
                 if (st.FrameTyp & (1 << k))
-                    out.Line(std::string("<Border ss:Position=\"") + sides[k] +
-                             "\" ss:LineStyle=\"Continuous\" ss:Weight=\"" + (st.FrameWidth > 1 ? "3" : "1") +
-                             "\" ss:Color=\"" + HtmlColor(st.FrameColor) + "\" />");
+                    out.Line(std::string("<Border ss:Position=\"") + sides[k] + "\" ss:LineStyle=\"" +
+                             kLineStyles[st.FrameStyle < 6 ? st.FrameStyle : 0] + "\" ss:Weight=\"" +
+                             (st.FrameWidth > 1 ? "3" : "1") + "\" ss:Color=\"" + HtmlColor(st.FrameColor) +
+                             "\" />");
             out.Line("</Borders>");
             out.Line("</Style>");
         }

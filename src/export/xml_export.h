@@ -35,7 +35,7 @@ class TvlmXMLExport : public TvlmTableExportFilter {
   protected:
     std::string FormatName() const override;
     void WriteOutput() override;
-    // Views with a frame side or a fill other than white.
+    // Memos, and other views with a frame side or a fill other than white.
     bool Accepts(TvlmView& view) const override;
 
   private:

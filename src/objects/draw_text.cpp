@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "objects/drawing_problems.h"
+#include "objects/drawing_styles.h"
 #include "objects/persistent.h"
 #include "platform/bitmap.h"
 #include "platform/codepage.h"
@@ -17,18 +19,6 @@
 namespace {
 
 const TvlmHTMLTags kNoRecords;
-
-int32_t StyleBits(const plat::Font& f) {
-    return (f.bold ? fsBold : 0) | (f.italic ? fsItalic : 0) | (f.underline ? fsUnderline : 0) |
-           (f.strikeOut ? fsStrikeOut : 0);
-}
-
-void ApplyStyle(plat::Font& f, int32_t bits) {
-    f.bold = (bits & fsBold) != 0;
-    f.italic = (bits & fsItalic) != 0;
-    f.underline = (bits & fsUnderline) != 0;
-    f.strikeOut = (bits & fsStrikeOut) != 0;
-}
 
 bool WrapsOnHeight(int32_t rotation) {
     return (rotation >= 90 && rotation < 180) || rotation >= 270;
@@ -50,9 +40,7 @@ TvlmDrawText::~TvlmDrawText() = default;
 
 void TvlmDrawText::Lock() {
     const std::thread::id me = std::this_thread::get_id();
-    bool expected = false;
-    while (!busy_.compare_exchange_weak(expected, true)) {
-        expected = false;
+    while (!mutex_.try_lock()) {
         if (owner_.load() == me) throw plat::Error("The text layout engine is already in use by this caller");
         plat::UiServices().ProcessPendingEvents();
         std::this_thread::yield();
@@ -62,11 +50,14 @@ void TvlmDrawText::Lock() {
 
 void TvlmDrawText::Unlock() {
     owner_.store(std::thread::id());
-    busy_.store(false);
+    mutex_.unlock();
 }
 
 void TvlmDrawText::SetFont(const TFont& font) {
-    fontSize_ = font.Size();
+    // A size from the file far beyond any page is bounded here, before the arithmetic that
+    // turns points into pixels at every resolution.
+    constexpr int32_t kMaxPoints = 1 << 20;
+    fontSize_ = std::clamp(font.Size(), -kMaxPoints, kMaxPoints);
     plat::Font& f = measureCanvas_->font;
     if (f.name != font.Name()) f.name = font.Name();
     // A negative height selects the character (em) height.
@@ -126,8 +117,23 @@ void TvlmDrawText::SetText(const TStringList& lines) {
     const int64_t firstWidth = plat::Round((w - paragraphGap_) * 600 / screenDPI_);
     const int64_t spacing = plat::Round(charSpacing_ * 600 / screenDPI_);
 
+    // Each laid-out character costs some tens of bytes, so a text that inflates to hundreds
+    // of megabytes is cut where no page could show more of it anyway.
+    size_t laidOut = 0;
+    bool cut = false;
     for (const std::string& line : lines.Lines) {
-        std::u32string s = plat::AnsiToUnicode(line);
+        if (laidOut >= kMaxLaidOutChars) {
+            cut = true;
+            break;
+        }
+        const size_t room = kMaxLaidOutChars - laidOut;
+        const std::string_view ansi(line);
+        std::u32string s = plat::AnsiToUnicode(ansi.size() / 2 > room ? ansi.substr(0, room * 2) : ansi);
+        if (s.size() > room) {
+            s.resize(room);
+            cut = true;
+        }
+        laidOut += s.size() + 2;
         if (s.empty()) s = U" ";
         currentSourceStart_ = static_cast<int32_t>(plainText_.size()) + 1;
         plainText_ += s;
@@ -146,6 +152,9 @@ void TvlmDrawText::SetText(const TStringList& lines) {
             wrappedLines_.back().Flags = added == 1 ? 3 : 2;
         }
     }
+    if (cut)
+        TvlmDrawingProblems::Report("A text of more than " + std::to_string(kMaxLaidOutChars) +
+                                    " characters is shown up to that length only");
     ApplyStyle(mf, style);
 }
 

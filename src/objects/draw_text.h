@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <thread>
@@ -42,6 +43,9 @@ class TvlmDrawText {
     TvlmDrawText& operator=(const TvlmDrawText&) = delete;
 
     static constexpr int32_t MeasureDPI = 600;
+    // Characters of one text that are laid out: far more than any page shows, few enough that
+    // the layout of a text the file inflates to hundreds of megabytes stays small.
+    static constexpr size_t kMaxLaidOutChars = 1'000'000;
 
     // Waits until no other caller holds the engine, processing pending user-interface
     // events meanwhile, then takes it. A second Lock from the thread that already holds
@@ -49,7 +53,7 @@ class TvlmDrawText {
     // throws plat::Error instead of hanging.
     void Lock();
     void Unlock();
-    bool Busy() const { return busy_.load(); }
+    bool Busy() const { return owner_.load() != std::thread::id(); }
 
     void SetFont(const TFont& font);
     // Rotation in degrees counter-clockwise; any value is brought into 0..359.
@@ -125,8 +129,8 @@ class TvlmDrawText {
                   TvlmHAlign align);
 
     std::unique_ptr<plat::Bitmap> measureBitmap_;
-    std::atomic<bool> busy_{false};
-    std::atomic<std::thread::id> owner_{};
+    std::mutex mutex_;
+    std::atomic<std::thread::id> owner_{};  // the holder, so that its second Lock throws
     std::unique_ptr<plat::Canvas> measureCanvas_;
     int32_t screenDPI_ = 96;
     std::vector<int64_t> charWidths_;

@@ -18,7 +18,7 @@ void TvlmPictureView::Draw(plat::Canvas& canvas, double scaleX, double scaleY, d
                            double offsetY) {
     PrepareDraw(&canvas, scaleX, scaleY, offsetX, offsetY);
     DrawBackground();
-    const plat::Graphic* g = nullptr;
+    std::shared_ptr<const plat::Graphic> g;
     try {
         g = Picture.Decoded();
     } catch (const plat::Error& e) {

@@ -189,10 +189,11 @@ void TvlmDMPMemoView::Draw(plat::Canvas& canvas, double sx, double sy, double ox
 void TvlmDMPMemoView::DrawFrame() {
     int32_t l = DevLeft, t = DevTop, r = DevRight, b = DevBottom, w = DevWidth, h = DevHeight;
     double absLeft = AbsLeft(), absTop = AbsTop();
-    DevLeft = plat::Round32((absLeft - 4.8) * ScaleX + OffsetX);
-    DevTop = plat::Round32((absTop - 8.5) * ScaleY + OffsetY);
-    DevRight = plat::Round32((absLeft + Width() + 4.8) * ScaleX + OffsetX);
-    DevBottom = plat::Round32((absTop + Height() + 8.5) * ScaleY + OffsetY);
+    // Device positions as every view gets them: bounded, so that their differences fit.
+    DevLeft = plat::RoundDevice((absLeft - 4.8) * ScaleX + OffsetX);
+    DevTop = plat::RoundDevice((absTop - 8.5) * ScaleY + OffsetY);
+    DevRight = plat::RoundDevice((absLeft + Width() + 4.8) * ScaleX + OffsetX);
+    DevBottom = plat::RoundDevice((absTop + Height() + 8.5) * ScaleY + OffsetY);
     DevWidth = DevRight - DevLeft;
     DevHeight = DevBottom - DevTop;
     TvlmCustomMemoView::DrawFrame();

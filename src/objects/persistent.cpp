@@ -137,21 +137,19 @@ const TClassInfo& TPicture::ClassInfo() const {
     return Class();
 }
 
-const plat::Graphic* TPicture::Decoded() const {
+std::shared_ptr<const plat::Graphic> TPicture::Decoded() const {
     if (Empty()) return nullptr;
-    if (decoded_) return decoded_.get();
     if (!decodeError_.empty()) throw plat::FormatError(decodeError_);
     try {
-        decoded_ = plat::LoadGraphic(graphicClass_, FileBytes());
+        auto [w, h] = Size();
+        return plat::SharedGraphic(graphicClass_, FileBytes(), w, h);
     } catch (const plat::Error& e) {
         decodeError_ = std::string("Picture (") + graphicClass_ + "): " + e.what();
         throw plat::FormatError(decodeError_);
     }
-    return decoded_.get();
 }
 
 void TPicture::SetGraphic(std::string graphicClass, std::string graphicData) {
-    decoded_.reset();
     decodeError_.clear();
     graphicClass_ = std::move(graphicClass);
     graphicData_ = std::move(graphicData);

@@ -134,9 +134,11 @@ class TPicture : public TPersistent {
     // Pixel size read from the graphic's header; (0, 0) when unknown or empty.
     std::pair<int32_t, int32_t> Size() const;
 
-    // The decoded graphic, decoded once and kept until the picture changes; none for an
-    // empty picture. A broken picture throws plat::FormatError (every time it is asked).
-    const plat::Graphic* Decoded() const;
+    // The decoded graphic; none for an empty picture. A broken picture, or one that does not
+    // fit in the memory pictures may take, throws plat::FormatError (every time it is asked).
+    // Decoded pictures are shared and kept within a memory budget (plat::SharedGraphic), so
+    // the caller holds the picture while it draws.
+    std::shared_ptr<const plat::Graphic> Decoded() const;
 
     // "Data": length byte + class name, then the graphic data.
     void DefineProperties(TDefinedProperties& out) const override;
@@ -147,6 +149,5 @@ class TPicture : public TPersistent {
   private:
     std::string graphicClass_;
     std::string graphicData_;
-    mutable std::shared_ptr<const plat::Graphic> decoded_;
     mutable std::string decodeError_;
 };

@@ -47,7 +47,7 @@ bool TvlmPDFExport::BeginExport() {
     writer_ = std::make_unique<TvlmPDFFile>();
     writer_->Compressed = Compressed;
     writer_->EmbeddedFonts = EmbeddedFonts;
-    writer_->SpoolFolder = plat::DirectoryOf(FileName);
+    writer_->SpoolFolder = output_->Folder();
     return true;
 }
 

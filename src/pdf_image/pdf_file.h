@@ -6,7 +6,7 @@
 // Text in the ANSI code page goes out in one of three kinds of font. A line whose bytes are
 // all below 128 uses a simple TrueType font with the WinAnsi encoding. Other lines under a
 // double-byte code page use a Type0 font of the same face: without embedding, the code
-// page's predefined CMap with the ANSI bytes as they are; with embedding, Identity-H over a
+// page's collection through the predefined CMap keyed by UCS-2; with embedding, Identity-H over a
 // subset of the face that draws the characters, glyph ids kept. Both Type0 kinds carry a
 // ToUnicode map so that text can be copied and searched.
 #pragma once
@@ -101,7 +101,7 @@ class TvlmPDFToolkit {
 
 enum class TvlmPDFFontKind {
     TrueType,  // simple font, WinAnsi based encoding, bytes below 128
-    CMap,      // Type0 over the code page's predefined CMap, ANSI bytes
+    CMap,      // Type0 over the collection's predefined UCS-2 CMap
     Identity,  // Type0 over Identity-H, glyph ids of an embedded subset
 };
 
@@ -140,7 +140,7 @@ class TvlmPDFFont : public TvlmPDFElement {
     bool SubsetsSimpleFont() const;
     std::string PdfName() const;
 
-    std::map<std::string, std::u32string> codes_;  // CMap fonts: code bytes -> characters
+    std::map<std::string, std::u32string> codes_;  // CMap fonts: code (hex digits) -> characters
     // Identity fonts, and TrueType fonts for their subset: glyph id -> character.
     std::map<uint32_t, char32_t> glyphs_;
 };

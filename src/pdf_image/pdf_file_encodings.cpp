@@ -94,17 +94,14 @@ const char* DifferencesText(int encodingCodePage) {
 }
 
 const CodePageCMap* CMapOfCodePage(int codePage) {
-    static const CodePageCMap kBig5{
-        "ETen-B5-H", "CNS1", 0, {{"00", "80"}, {"A140", "FEFE"}}, {{0x20, 0x7E, 13648}}};
-    static const CodePageCMap kShiftJis{"90ms-RKSJ-H",
-                                        "Japan1",
-                                        2,
-                                        {{"00", "80"}, {"8140", "9FFC"}, {"A0", "DF"}, {"E040", "FCFC"}},
-                                        {{0x20, 0x7D, 231}, {0x7E, 0x7E, 631}, {0xA0, 0xDF, 326}}};
-    static const CodePageCMap kGbk{
-        "GBK-EUC-H", "GB1", 2, {{"00", "80"}, {"8140", "FEFE"}}, {{0x20, 0x20, 7716}, {0x21, 0x7E, 814}}};
-    static const CodePageCMap kUhc{
-        "KSCms-UHC-H", "Korea1", 1, {{"00", "80"}, {"8141", "FEFE"}}, {{0x20, 0x7E, 1}}};
+    static const CodePageCMap kBig5{"UniCNS-UCS2-H", "CNS1", 0, {{0x20, 0x7E, 1}}};
+    static const CodePageCMap kShiftJis{
+        "UniJIS-UCS2-H",
+        "Japan1",
+        2,
+        {{0x20, 0x5B, 1}, {0x5C, 0x5C, 97}, {0x5D, 0x7E, 62}, {0xFF61, 0xFF9F, 327}}};
+    static const CodePageCMap kGbk{"UniGB-UCS2-H", "GB1", 2, {{0x20, 0x7E, 1}}};
+    static const CodePageCMap kUhc{"UniKS-UCS2-H", "Korea1", 1, {{0x20, 0x7E, 1}}};
     switch (codePage) {
         case 950:
             return &kBig5;

@@ -18,15 +18,15 @@ char32_t SimpleEncodingChar(int encodingCodePage, unsigned char c);
 // The differences array line(s) of the encoding dictionary ("" for plain WinAnsi).
 const char* DifferencesText(int encodingCodePage);
 
-// A predefined CMap for the ANSI bytes of a double-byte code page.
+// A predefined CMap from the UCS-2 codes of the characters to the CIDs of the code page's
+// character collection. Keyed by Unicode, its code space holds every CID, which the
+// readers that index their ToUnicode maps by CID within the encoding's code space need.
 struct CodePageCMap {
-    const char* name;      // e.g. "ETen-B5-H"
+    const char* name;      // e.g. "UniCNS-UCS2-H"
     const char* ordering;  // character collection of Adobe, e.g. "CNS1"
     int supplement;
-    // Code space ranges as hexadecimal pairs, e.g. {"00", "80"}, {"A140", "FEFE"}.
-    std::vector<std::pair<const char*, const char*>> codespace;
-    // Single-byte codes with their own widths: first code, last code, first CID.
-    std::vector<std::array<int, 3>> singleByteCids;
+    // Characters with widths of their own (the half-width ones): first, last, first CID.
+    std::vector<std::array<int, 3>> halfWidthCids;
 };
 // The CMap of a double-byte code page, or none.
 const CodePageCMap* CMapOfCodePage(int codePage);

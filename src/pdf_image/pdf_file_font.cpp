@@ -213,6 +213,7 @@ std::string TvlmPDFFont::ShowText(std::string_view ansi) {
         }
     }
     if (Kind != TvlmPDFFontKind::CMap) return "(" + TvlmPDFToolkit::ContentString(ansi) + ") Tj";
+    // The CMap font's codes are the characters' UCS-2 values, written in hexadecimal.
     std::string bytes;
     for (char c : ansi)
         if (c != '\x01') bytes += c;
@@ -227,7 +228,7 @@ std::string TvlmPDFFont::ShowText(std::string_view ansi) {
     auto flushRun = [&] {
         if (run.empty()) return;
         if (!items.empty()) items += ' ';
-        items += "(" + TvlmPDFToolkit::ContentString(run) + ")";
+        items += "<" + run + ">";
         run.clear();
     };
     for (size_t i = 0; i < bytes.size();) {
@@ -245,10 +246,12 @@ std::string TvlmPDFFont::ShowText(std::string_view ansi) {
             gap = 0;
             gaps = true;
         }
-        run += code;
-        if (!codes_.count(code)) {
-            std::u32string text = plat::AnsiToUnicode(code);
-            if (!text.empty() && text != U"\uFFFD") codes_.emplace(code, text);
+        for (char32_t c : plat::AnsiToUnicode(code)) {
+            // Beyond the code space (no double-byte code page has such characters).
+            if (c > 0xFFFF || (c >= 0xD800 && c < 0xE000)) c = 0xFFFD;
+            const std::string hex = Hex(static_cast<uint32_t>(c), 4);
+            run += hex;
+            if (c != 0xFFFD) codes_.emplace(hex, std::u32string(1, c));
         }
     }
     flushRun();
@@ -357,11 +360,10 @@ void TvlmPDFFont::WriteType0(TvlmPDFOutput& out) {
 
     std::map<uint32_t, int32_t> widths;
     if (cmap) {
-        // Half-width codes get the face's widths; everything else is one em wide.
-        for (const auto& range : cmap->singleByteCids)
+        // Half-width characters get the face's widths; everything else is one em wide.
+        for (const auto& range : cmap->halfWidthCids)
             for (int code = range[0]; code <= range[1]; ++code) {
-                std::u32string ch = plat::AnsiToUnicode(std::string(1, static_cast<char>(code)));
-                char32_t c = ch.size() == 1 ? ch[0] : U' ';
+                const char32_t c = static_cast<char32_t>(code);
                 const plat::FontFace& face = Face->FaceFor(c);
                 widths[static_cast<uint32_t>(range[2] + code - range[0])] =
                     Width1000(face, face.GlyphIndex(c));
@@ -392,11 +394,7 @@ void TvlmPDFFont::WriteType0(TvlmPDFOutput& out) {
     // ToUnicode: codes (bytes or glyph ids) back to the characters they came from.
     std::vector<std::pair<std::string, std::string>> pairs;
     if (cmap) {
-        for (const auto& [code, text] : codes_) {
-            uint32_t v = 0;
-            for (unsigned char b : code) v = (v << 8) | b;
-            pairs.emplace_back(Hex(v, static_cast<int>(code.size() * 2)), Utf16Hex(text));
-        }
+        for (const auto& [code, text] : codes_) pairs.emplace_back(code, Utf16Hex(text));
     } else {
         for (const auto& [glyph, c] : glyphs_)
             pairs.emplace_back(Hex(glyph, 4), Utf16Hex(std::u32string(1, c)));
@@ -405,13 +403,7 @@ void TvlmPDFFont::WriteType0(TvlmPDFOutput& out) {
         "/CIDInit /ProcSet findresource begin\r\n12 dict begin\r\nbegincmap\r\n"
         "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\r\n"
         "/CMapName /Adobe-Identity-UCS def\r\n/CMapType 2 def\r\n";
-    if (cmap) {
-        map += std::to_string(cmap->codespace.size()) + " begincodespacerange\r\n";
-        for (const auto& [lo, hi] : cmap->codespace) map += std::string("<") + lo + "> <" + hi + ">\r\n";
-    } else {
-        map += "1 begincodespacerange\r\n<0000> <FFFF>\r\n";
-    }
-    map += "endcodespacerange\r\n";
+    map += "1 begincodespacerange\r\n<0000> <FFFF>\r\nendcodespacerange\r\n";
     for (size_t i = 0; i < pairs.size(); i += 100) {
         size_t n = std::min<size_t>(100, pairs.size() - i);
         map += std::to_string(n) + " beginbfchar\r\n";

@@ -35,6 +35,21 @@ bool AllBelow128(std::string_view s) {
     return true;
 }
 
+// A line's bytes cut into runs of single-byte characters below 128 and runs of the others
+// (true for the first kind).
+std::vector<std::pair<bool, std::string>> LatinRuns(std::string_view bytes) {
+    std::vector<std::pair<bool, std::string>> runs;
+    for (size_t i = 0; i < bytes.size();) {
+        const unsigned char b = static_cast<unsigned char>(bytes[i]);
+        const bool latin = b < 128;
+        const size_t n = !latin && plat::IsLeadByte(b) && i + 1 < bytes.size() ? 2 : 1;
+        if (runs.empty() || runs.back().first != latin) runs.emplace_back(latin, std::string());
+        runs.back().second.append(bytes.substr(i, n));
+        i += n;
+    }
+    return runs;
+}
+
 // Larger objects are drawn at a reduced scale, so that a hostile size cannot ask for
 // gigabytes; the image still fills the object's rectangle.
 constexpr double kMaxImagePixels = 16'000'000;
@@ -175,8 +190,13 @@ void TvlmPDFPage::AddMemoText(TvlmCustomMemoView& memo, const TFont& font) {
                                 face->SyntheticBold(), face->SyntheticItalic()});
             }
         } else {
-            int32_t pos = File->AddFont(font, TvlmPDFFontKind::CMap, &primary);
-            plan.push_back({pos, File->Fonts[static_cast<size_t>(pos)]->ShowText(bytes)});
+            // Latin runs of a mixed line go in the simple font: a reader that substitutes the
+            // collection's font would draw its proportional Latin at the face's widths.
+            for (const auto& [latin, run] : LatinRuns(bytes)) {
+                int32_t pos =
+                    latin ? File->AddFont(font) : File->AddFont(font, TvlmPDFFontKind::CMap, &primary);
+                plan.push_back({pos, File->Fonts[static_cast<size_t>(pos)]->ShowText(run)});
+            }
         }
     }
     int32_t current = -1;
@@ -236,7 +256,9 @@ void TvlmPDFPage::AddMemoText(TvlmCustomMemoView& memo, const TFont& font) {
 
 void TvlmPDFPage::AddPicture(TvlmView& view) {
     const double l = view.AbsLeft(), t = view.AbsTop(), w = view.Width(), h = view.Height();
-    double bw = static_cast<double>(plat::Round(w) + 1), bh = static_cast<double>(plat::Round(h) + 1);
+    // Sizes from the file are bounded before the one pixel of frame is added; the bitmap is
+    // scaled down to the image limits below anyway.
+    double bw = static_cast<double>(plat::Round32(w)) + 1, bh = static_cast<double>(plat::Round32(h)) + 1;
     if (!(bw >= 1 && bh >= 1)) return;
     double scale = 1;
     if (bw * bh > kMaxImagePixels) scale = std::sqrt(kMaxImagePixels / (bw * bh));

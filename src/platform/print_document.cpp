@@ -2,6 +2,8 @@
 
 #include <cairo-pdf.h>
 
+#include <charconv>
+
 #include "platform/cairo_canvas.h"
 #include "platform/errors.h"
 
@@ -29,11 +31,21 @@ PdfPrintDocument::~PdfPrintDocument() {
     if (surface_) cairo_surface_finish(surface_.get());
 }
 
+namespace {
+// A size from the file as a person reads it: six significant digits, "1e+308" rather than
+// three hundred of them.
+std::string Millimetres(double v) {
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 6);
+    return std::string(buf, r.ptr);
+}
+}  // namespace
+
 Canvas& PdfPrintDocument::BeginPage(double widthMM, double heightMM, int32_t dpiX, int32_t dpiY,
                                     double originXMM, double originYMM) {
     if (canvas_) EndPage();
     if (!(widthMM > 0) || !(heightMM > 0) || widthMM > 15000 || heightMM > 15000)
-        throw Error("Cannot print a sheet of " + std::to_string(widthMM) + " x " + std::to_string(heightMM) +
+        throw Error("Cannot print a sheet of " + Millimetres(widthMM) + " x " + Millimetres(heightMM) +
                     " mm");
     if (dpiX <= 0 || dpiY <= 0) throw Error("Cannot print at a resolution of zero");
     cairo_pdf_surface_set_size(surface_.get(), widthMM * kPointsPerMM, heightMM * kPointsPerMM);

@@ -16,6 +16,40 @@ std::string LastCupsError() {
     return text && *text ? text : "the printing system gave no reason";
 }
 
+using Kind = PrintServiceError::Kind;
+
+std::string KindText(Kind kind, const std::string& printer) {
+    switch (kind) {
+        case Kind::ServerUnreachable:
+            return "The print server cannot be reached";
+        case Kind::NoSuchPrinter:
+            return "There is no printer \"" + printer + "\"";
+        case Kind::CannotReadSettings:
+            return "Cannot read the settings of printer \"" + printer + "\"";
+        case Kind::JobRefused:
+            return "Printer \"" + printer + "\" did not accept the job";
+        case Kind::SendFailed:
+            return "Sending the document to printer \"" + printer + "\" failed";
+    }
+    return {};
+}
+
+[[noreturn]] void Fail(Kind kind, const std::string& printer, const std::string& reason = {}) {
+    throw PrintServiceError(kind, printer, reason);
+}
+
+http_t* OpenServer() {
+    return httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
+}
+
+// A connection of our own to the server that holds the queues (the destination's own URI
+// may name a host and port that only the server itself can reach).
+HttpConnection Connect(const std::string& name) {
+    HttpConnection http(OpenServer());
+    if (!http) Fail(Kind::ServerUnreachable, name, LastCupsError());
+    return http;
+}
+
 // "name/instance" to the destination, from the server (not from a cached list: the queue
 // may have gone since).
 void FindDest(const std::string& name, DestList& holder) {
@@ -26,30 +60,159 @@ void FindDest(const std::string& name, DestList& holder) {
     }
     cups_dest_t* dest =
         cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(), instance.empty() ? nullptr : instance.c_str());
-    if (!dest) throw Error("There is no printer \"" + name + "\"");
+    if (!dest) {
+        // No answer at all is not the same as no such printer.
+        Connect(name);
+        Fail(Kind::NoSuchPrinter, name);
+    }
     holder.Reset(1, dest);
-}
-
-// A connection of our own to the server that holds the queues (the destination's own URI
-// may name a host and port that only the server itself can reach).
-HttpConnection Connect(const std::string& name) {
-    HttpConnection http(
-        httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr));
-    if (!http) throw Error("Cannot reach printer \"" + name + "\": " + LastCupsError());
-    return http;
 }
 
 DestInfo CopyInfo(http_t* http, cups_dest_t* dest, const std::string& name) {
     DestInfo info(cupsCopyDestInfo(http, dest));
-    if (!info) throw Error("Cannot read the settings of printer \"" + name + "\": " + LastCupsError());
+    if (!info) Fail(Kind::CannotReadSettings, name, LastCupsError());
     return info;
+}
+
+std::string QueueOf(const std::string& name) {
+    return name.substr(0, name.find('/'));
+}
+
+std::string PrinterUri(const std::string& name) {
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
+                     QueueOf(name).c_str());
+    return uri;
+}
+
+// "custom_min_3x5in" and the like: the size part in millimetres.
+bool CustomLimit(const char* keyword, const char* prefix, double& w, double& h) {
+    std::string_view k(keyword);
+    if (k.substr(0, std::string_view(prefix).size()) != prefix) return false;
+    size_t under = k.find_last_of('_');
+    std::string dims(k.substr(under + 1));
+    double x = 0, y = 0;
+    char unit[8] = {};
+    if (std::sscanf(dims.c_str(), "%lfx%lf%7s", &x, &y, unit) != 3) return false;
+    double factor = std::string_view(unit) == "in" ? 25.4 : std::string_view(unit) == "mm" ? 1.0 : 0.0;
+    if (factor == 0 || x <= 0 || y <= 0) return false;
+    w = std::min(x, y) * factor;
+    h = std::max(x, y) * factor;
+    return true;
 }
 
 int32_t ResolutionDpi(int value, ipp_res_t units) {
     return units == IPP_RES_PER_CM ? static_cast<int32_t>(std::lround(value * 2.54)) : value;
 }
 
+// The printer's own names for its values ("media-source.tray-1" = "Tray 1"), from the
+// strings file the server makes of its driver. Fetched over our own connection: the URI the
+// server states may name a host and port only it can reach. Empty when there is none.
+std::vector<std::pair<std::string, std::string>> PrinterStrings(http_t* http, const std::string& name) {
+    std::vector<std::pair<std::string, std::string>> strings;
+    IppMessage request(ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES));
+    const std::string uri = PrinterUri(name);
+    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
+    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                 "printer-strings-uri");
+    IppMessage response(cupsDoRequest(http, request.release(), "/"));
+    ipp_attribute_t* a =
+        response ? ippFindAttribute(response.get(), "printer-strings-uri", IPP_TAG_URI) : nullptr;
+    const char* stringsUri = a ? ippGetString(a, 0, nullptr) : nullptr;
+    if (!stringsUri) return strings;
+    char scheme[32], user[256], host[256], resource[1024];
+    int port = 0;
+    if (httpSeparateURI(HTTP_URI_CODING_ALL, stringsUri, scheme, sizeof scheme, user, sizeof user, host,
+                        sizeof host, &port, resource, sizeof resource) < HTTP_URI_STATUS_OK)
+        return strings;
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::tmpfile(), &std::fclose);
+    if (!file || cupsGetFd(http, resource, fileno(file.get())) != HTTP_STATUS_OK) return strings;
+    std::rewind(file.get());
+    // Lines of the form "key" = "text"; (escapes other than \" do not occur in names).
+    char line[2048];
+    while (std::fgets(line, sizeof line, file.get())) {
+        std::string_view l(line);
+        size_t k1 = l.find('"'), k2 = l.find('"', k1 + 1), eq = l.find('=', k2 + 1);
+        size_t t1 = l.find('"', eq + 1), t2 = l.rfind('"');
+        if (k1 == l.npos || k2 == l.npos || eq == l.npos || t1 == l.npos || t2 <= t1) continue;
+        strings.emplace_back(std::string(l.substr(k1 + 1, k2 - k1 - 1)),
+                             std::string(l.substr(t1 + 1, t2 - t1 - 1)));
+    }
+    return strings;
+}
+
 }  // namespace
+
+PrintServiceError::PrintServiceError(Kind k, std::string p, std::string r)
+    : Error(KindText(k, p) + (r.empty() ? std::string() : ": " + r)),
+      kind(k),
+      printer(std::move(p)),
+      reason(std::move(r)) {}
+
+bool PrintServerReachable(std::string* reason) {
+    HttpConnection http(OpenServer());
+    if (!http && reason) *reason = LastCupsError();
+    return http != nullptr;
+}
+
+PrinterStatus QueryPrinterStatus(const std::string& name) {
+    HttpConnection http = Connect(name);
+    IppMessage request(ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES));
+    const std::string uri = PrinterUri(name);
+    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
+    static const char* const kWanted[] = {"printer-state", "printer-state-reasons",
+                                          "printer-is-accepting-jobs", "printer-state-message"};
+    ippAddStrings(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                  static_cast<int>(std::size(kWanted)), nullptr, kWanted);
+    IppMessage response(cupsDoRequest(http.get(), request.release(), "/"));
+    ipp_status_t status = cupsLastError();
+    if (status == IPP_STATUS_ERROR_NOT_FOUND) Fail(Kind::NoSuchPrinter, name);
+    if (!response || status > IPP_STATUS_OK_CONFLICTING)
+        Fail(Kind::CannotReadSettings, name, LastCupsError());
+    PrinterStatus result;
+    if (ipp_attribute_t* a = ippFindAttribute(response.get(), "printer-state", IPP_TAG_ENUM)) {
+        int v = ippGetInteger(a, 0);
+        result.state = v == IPP_PSTATE_STOPPED      ? PrinterStatus::State::Stopped
+                       : v == IPP_PSTATE_PROCESSING ? PrinterStatus::State::Processing
+                                                    : PrinterStatus::State::Idle;
+    }
+    if (ipp_attribute_t* a = ippFindAttribute(response.get(), "printer-is-accepting-jobs", IPP_TAG_BOOLEAN))
+        result.accepting = ippGetBoolean(a, 0) != 0;
+    if (ipp_attribute_t* a = ippFindAttribute(response.get(), "printer-state-reasons", IPP_TAG_KEYWORD)) {
+        for (int i = 0; i < ippGetCount(a); ++i) {
+            const char* v = ippGetString(a, i, nullptr);
+            if (v && std::string_view(v) != "none") result.reasons.emplace_back(v);
+        }
+    }
+    if (ipp_attribute_t* a = ippFindAttribute(response.get(), "printer-state-message", IPP_TAG_TEXT))
+        if (const char* v = ippGetString(a, 0, nullptr)) result.message = v;
+    return result;
+}
+
+namespace {
+void JobRequest(ipp_op_t op, const std::string& printer, int jobId) {
+    HttpConnection http = Connect(printer);
+    IppMessage request(ippNewRequest(op));
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/jobs/%d", jobId);
+    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    IppMessage response(cupsDoRequest(http.get(), request.release(), "/jobs"));
+    if (cupsLastError() > IPP_STATUS_OK_CONFLICTING) Fail(Kind::JobRefused, printer, LastCupsError());
+}
+}  // namespace
+
+void ReleaseJob(const std::string& printer, int jobId) {
+    JobRequest(IPP_OP_RELEASE_JOB, printer, jobId);
+}
+
+void CancelJob(const std::string& printer, int jobId) {
+    try {
+        JobRequest(IPP_OP_CANCEL_JOB, printer, jobId);
+    } catch (const PrintServiceError&) {
+        // Gone already, or the server with it: nothing is left to print either way.
+    }
+}
 
 std::vector<PrinterDestination> ListPrinters() {
     cups_dest_t* dests = nullptr;
@@ -130,6 +293,15 @@ PrinterCapabilities QueryPrinter(const std::string& name) {
             const char* shown = cupsLocalizeDestValue(http.get(), dest, info.get(), "media-source", v);
             caps.sources.push_back({v, shown && *shown ? shown : v});
         }
+        // A name that came back as the keyword was not found where the library looked.
+        bool unnamed = false;
+        for (const PrinterSource& src : caps.sources) unnamed = unnamed || src.displayName == src.keyword;
+        if (unnamed) {
+            for (const auto& [key, text] : PrinterStrings(http.get(), name))
+                for (PrinterSource& src : caps.sources)
+                    if (src.displayName == src.keyword && key == "media-source." + src.keyword)
+                        src.displayName = text;
+        }
     }
     if (ipp_attribute_t* a = cupsFindDestSupported(http.get(), dest, info.get(), "sides")) {
         for (int i = 0; i < ippGetCount(a); ++i) {
@@ -139,6 +311,38 @@ PrinterCapabilities QueryPrinter(const std::string& name) {
     }
     if (ipp_attribute_t* a = cupsFindDestDefault(http.get(), dest, info.get(), "orientation-requested"))
         caps.defaultLandscape = ippGetInteger(a, 0) == IPP_ORIENT_LANDSCAPE;
+    if (ipp_attribute_t* a = cupsFindDestSupported(http.get(), dest, info.get(), "media")) {
+        for (int i = 0; i < ippGetCount(a); ++i) {
+            const char* v = ippGetString(a, i, nullptr);
+            if (!v) continue;
+            CustomLimit(v, "custom_min_", caps.customMinWidth, caps.customMinHeight);
+            CustomLimit(v, "custom_max_", caps.customMaxWidth, caps.customMaxHeight);
+        }
+        if (caps.customMaxWidth <= 0) caps.customMinWidth = caps.customMinHeight = 0;
+    }
+    if (ipp_attribute_t* a = cupsFindDestSupported(http.get(), dest, info.get(), "copies")) {
+        int upper = 0;
+        if (ippGetValueTag(a) == IPP_TAG_RANGE)
+            ippGetRange(a, 0, &upper);
+        else if (ippGetValueTag(a) == IPP_TAG_INTEGER)
+            upper = ippGetInteger(a, 0);
+        caps.maxCopies = upper > 0 ? upper : 0;
+    }
+    if (ipp_attribute_t* a = cupsFindDestSupported(http.get(), dest, info.get(), "print-color-mode")) {
+        for (int i = 0; i < ippGetCount(a); ++i)
+            if (const char* v = ippGetString(a, i, nullptr)) caps.colorModes.emplace_back(v);
+    }
+    if (ipp_attribute_t* a = cupsFindDestSupported(http.get(), dest, info.get(), "number-up")) {
+        for (int i = 0; i < ippGetCount(a); ++i) {
+            if (ippGetValueTag(a) == IPP_TAG_INTEGER) {
+                caps.numberUp.push_back(ippGetInteger(a, i));
+            } else if (ippGetValueTag(a) == IPP_TAG_RANGE) {
+                int upper = 0, lower = ippGetRange(a, i, &upper);
+                for (int n : {1, 2, 4, 6, 9, 16})
+                    if (n >= lower && n <= upper) caps.numberUp.push_back(n);
+            }
+        }
+    }
     return caps;
 }
 
@@ -168,34 +372,46 @@ PrinterJob::PrinterJob(const std::string& printer, const std::string& title, con
     if (settings.copies > 1 && settings.uncollated)
         options.Add("multiple-document-handling", "separate-documents-uncollated-copies");
     if (!settings.sides.empty()) options.Add("sides", settings.sides.c_str());
-    if (!settings.mediaSource.empty()) options.Add("media-source", settings.mediaSource.c_str());
     if (settings.dpiX > 0 && settings.dpiY > 0) {
         std::string dpi = settings.dpiX == settings.dpiY
                               ? std::to_string(settings.dpiX) + "dpi"
                               : std::to_string(settings.dpiX) + "x" + std::to_string(settings.dpiY) + "dpi";
         options.Add("printer-resolution", dpi.c_str());
     }
-    if (!settings.media.empty()) {
-        options.Add("media", settings.media.c_str());
+    if (settings.numberUp > 1) options.Add("number-up", std::to_string(settings.numberUp).c_str());
+    if (settings.fitToPage) options.Add("print-scaling", "auto-fit");
+    if (!settings.colorMode.empty()) options.Add("print-color-mode", settings.colorMode.c_str());
+    if (settings.hold) options.Add("job-hold-until", "indefinite");
+    // Paper, tray and media type travel together in media-col: a PPD printer gets its
+    // PageSize, InputSlot and MediaType from there only.
+    int width = 0, length = 0;
+    cups_size_t listed{};
+    if (!settings.media.empty() &&
+        cupsGetDestMediaByName(s.http.get(), dest, s.info.get(), settings.media.c_str(),
+                               CUPS_MEDIA_FLAGS_DEFAULT, &listed)) {
+        width = listed.width;
+        length = listed.length;
     } else if (settings.customWidth > 0 && settings.customHeight > 0) {
-        cups_size_t size{};
-        std::snprintf(size.media, sizeof size.media, "custom_%.2fx%.2fmm", settings.customWidth,
-                      settings.customHeight);
-        size.width = static_cast<int>(std::lround(settings.customWidth * 100));
-        size.length = static_cast<int>(std::lround(settings.customHeight * 100));
-        options.SetCount(cupsAddDestMediaOptions(s.http.get(), dest, s.info.get(), CUPS_MEDIA_FLAGS_DEFAULT,
-                                                 &size, options.Count(), options.Ptr()));
+        width = static_cast<int>(std::lround(settings.customWidth * 100));
+        length = static_cast<int>(std::lround(settings.customHeight * 100));
     }
+    std::string col;
+    if (width > 0 && length > 0)
+        col += "media-size={x-dimension=" + std::to_string(width) + " y-dimension=" + std::to_string(length) +
+               "}";
+    if (!settings.mediaSource.empty())
+        col += (col.empty() ? "" : " ") + ("media-source=" + settings.mediaSource);
+    if (!settings.mediaType.empty()) col += (col.empty() ? "" : " ") + ("media-type=" + settings.mediaType);
+    if (!col.empty()) options.Add("media-col", ("{" + col + "}").c_str());
 
     ipp_status_t status = cupsCreateDestJob(s.http.get(), dest, s.info.get(), &s.jobId, title.c_str(),
                                             options.Count(), options.Options());
-    if (status > IPP_STATUS_OK_CONFLICTING || s.jobId <= 0)
-        throw Error("Printer \"" + printer + "\" did not accept the job: " + LastCupsError());
+    if (status > IPP_STATUS_OK_CONFLICTING || s.jobId <= 0) Fail(Kind::JobRefused, printer, LastCupsError());
     if (cupsStartDestDocument(s.http.get(), dest, s.info.get(), s.jobId, title.c_str(), format.c_str(), 0,
                               nullptr, 1) != HTTP_STATUS_CONTINUE) {
         std::string reason = LastCupsError();
         cupsCancelDestJob(s.http.get(), dest, s.jobId);
-        throw Error("Printer \"" + printer + "\" did not accept the document: " + reason);
+        Fail(Kind::JobRefused, printer, reason);
     }
     s.documentOpen = true;
 }
@@ -214,7 +430,7 @@ void PrinterJob::Write(std::string_view bytes) {
     if (!s.documentOpen) throw Error("The print job on \"" + s.name + "\" is closed");
     if (bytes.empty()) return;
     if (cupsWriteRequestData(s.http.get(), bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE)
-        throw Error("Sending the document to printer \"" + s.name + "\" failed: " + LastCupsError());
+        Fail(Kind::SendFailed, s.name, LastCupsError());
 }
 
 void PrinterJob::Finish() {
@@ -222,8 +438,7 @@ void PrinterJob::Finish() {
     if (!s.documentOpen) throw Error("The print job on \"" + s.name + "\" is closed");
     s.documentOpen = false;
     ipp_status_t status = cupsFinishDestDocument(s.http.get(), s.holder.Dests(), s.info.get());
-    if (status > IPP_STATUS_OK_CONFLICTING)
-        throw Error("Printer \"" + s.name + "\" did not accept the document: " + LastCupsError());
+    if (status > IPP_STATUS_OK_CONFLICTING) Fail(Kind::JobRefused, s.name, LastCupsError());
     s.finished = true;
 }
 

@@ -13,7 +13,20 @@
 #include <utility>
 #include <vector>
 
+#include "platform/errors.h"
+
 namespace plat {
+
+// A failure of the print server, kept apart by kind so that the printing layer can say in
+// its own words what failed; reason is the server's text (English, or translated by CUPS).
+class PrintServiceError : public Error {
+  public:
+    enum class Kind { ServerUnreachable, NoSuchPrinter, CannotReadSettings, JobRefused, SendFailed };
+    PrintServiceError(Kind kind, std::string printer, std::string reason);
+    Kind kind;
+    std::string printer;
+    std::string reason;
+};
 
 struct PrinterDestination {
     std::string name;  // the queue name ("printer" or "printer/instance")
@@ -31,8 +44,8 @@ struct PrinterMedia {
 };
 
 struct PrinterSource {
-    std::string keyword;  // media-source value ("tray-1")
-    std::string displayName;
+    std::string keyword;      // media-source value ("tray-1")
+    std::string displayName;  // the printer's own name for it ("Tray 1")
 };
 
 struct PrinterCapabilities {
@@ -44,7 +57,26 @@ struct PrinterCapabilities {
     std::string defaultMedia;  // keyword; may be absent from media
     bool defaultLandscape = false;
     bool duplex = false;
+    // Custom sizes the printer takes, portrait, millimetres; all 0 when it takes none.
+    double customMinWidth = 0, customMinHeight = 0, customMaxWidth = 0, customMaxHeight = 0;
+    int32_t maxCopies = 0;                // 0: the printer does not say
+    std::vector<std::string> colorModes;  // print-color-mode values ("color", "monochrome")
+    std::vector<int32_t> numberUp;        // pages per sheet offered
 };
+
+// Whether the print server answers at all; reason says why not.
+bool PrintServerReachable(std::string* reason = nullptr);
+
+// How a destination stands now.
+struct PrinterStatus {
+    enum class State { Idle, Processing, Stopped };
+    State state = State::Idle;
+    bool accepting = true;
+    std::vector<std::string> reasons;  // printer-state-reasons without "none"
+    std::string message;               // printer-state-message
+};
+// Throws PrintServiceError (server down, no such printer).
+PrinterStatus QueryPrinterStatus(const std::string& name);
 
 // Every destination in the server's order. No server (or none reachable) gives none.
 std::vector<PrinterDestination> ListPrinters();
@@ -64,8 +96,19 @@ struct JobSettings {
     // Uncollated copies (1 1 2 2): what a printer makes of copies of a whole document when
     // the document does not collate them itself.
     bool uncollated = false;
+    std::string mediaType;   // keyword; empty: the printer's default
+    int32_t numberUp = 1;    // pages per sheet
+    bool fitToPage = false;  // shrink pages larger than the printable area
+    std::string colorMode;   // print-color-mode; empty: the printer's default
+    // Held until ReleaseJob: the parts of one document go out together or not at all.
+    bool hold = false;
     bool operator==(const JobSettings&) const = default;
 };
+
+// Lets a held job print. Throws PrintServiceError.
+void ReleaseJob(const std::string& printer, int jobId);
+// Cancels a job; a job that is gone already is no error.
+void CancelJob(const std::string& printer, int jobId);
 
 // One job with one document on a destination. The constructor creates the job and opens
 // the document; Write sends bytes; Finish closes the document and asks the server whether

@@ -23,10 +23,6 @@ std::string Lower(std::string_view s) {
     return r;
 }
 
-bool SameName(std::string_view a, std::string_view b) {
-    return Lower(a) == Lower(b);
-}
-
 // "\Software\X\" and "Software\X" are the same key.
 std::string_view NormalKey(std::string_view key) {
     while (!key.empty() && key.front() == '\\') key.remove_prefix(1);
@@ -168,59 +164,61 @@ void SettingsStore::Parse(std::string_view content) {
             if (line.back() != ']') continue;
             std::string key;
             if (!UnescapeName(line.substr(1, line.size() - 2), key)) continue;
-            key = std::string(NormalKey(key));
-            for (Section& s : sections_)
-                if (SameName(s.key, key)) current = &s;
-            if (!current) {
-                sections_.push_back({key, {}});
-                current = &sections_.back();
-            }
+            current = &SectionFor(NormalKey(key));
             continue;
         }
         size_t eq = line.find('=');
         if (!current || eq == std::string_view::npos) continue;
         std::string name;
         if (!UnescapeName(Trim(line.substr(0, eq)), name)) continue;
-        std::string text(Trim(line.substr(eq + 1)));
-        bool replaced = false;
-        for (Value& v : current->values)
-            if (SameName(v.name, name)) v.text = text, replaced = true;
-        if (!replaced) current->values.push_back({name, text});
+        current->Put(name, std::string(Trim(line.substr(eq + 1))));
     }
+}
+
+const SettingsStore::Value* SettingsStore::Section::Find(std::string_view name) const {
+    auto it = index.find(Lower(name));
+    return it == index.end() ? nullptr : &values[it->second];
+}
+
+void SettingsStore::Section::Put(std::string_view name, std::string text) {
+    auto [it, added] = index.try_emplace(Lower(name), values.size());
+    if (added)
+        values.push_back({std::string(name), std::move(text)});
+    else
+        values[it->second].text = std::move(text);
+}
+
+void SettingsStore::Section::Erase(std::string_view name) {
+    auto it = index.find(Lower(name));
+    if (it == index.end()) return;
+    values.erase(values.begin() + static_cast<std::ptrdiff_t>(it->second));
+    index.clear();
+    for (size_t i = 0; i < values.size(); ++i) index.emplace(Lower(values[i].name), i);
+}
+
+const SettingsStore::Section* SettingsStore::FindSection(std::string_view key) const {
+    auto it = sectionIndex_.find(Lower(NormalKey(key)));
+    return it == sectionIndex_.end() ? nullptr : &sections_[it->second];
+}
+
+SettingsStore::Section& SettingsStore::SectionFor(std::string_view key) {
+    const std::string_view k = NormalKey(key);
+    auto [it, added] = sectionIndex_.try_emplace(Lower(k), sections_.size());
+    if (added) sections_.push_back({std::string(k), {}, {}});
+    return sections_[it->second];
 }
 
 const SettingsStore::Value* SettingsStore::Find(std::string_view key, std::string_view name) const {
-    std::string_view k = NormalKey(key);
-    for (const Section& s : sections_) {
-        if (!SameName(s.key, k)) continue;
-        for (const Value& v : s.values)
-            if (SameName(v.name, name)) return &v;
-    }
-    return nullptr;
+    const Section* s = FindSection(key);
+    return s ? s->Find(name) : nullptr;
 }
 
 void SettingsStore::Put(std::string_view key, std::string_view name, std::string text) {
-    std::string_view k = NormalKey(key);
-    Section* section = nullptr;
-    for (Section& s : sections_)
-        if (SameName(s.key, k)) section = &s;
-    if (!section) {
-        sections_.push_back({std::string(k), {}});
-        section = &sections_.back();
-    }
-    for (Value& v : section->values)
-        if (SameName(v.name, name)) {
-            v.text = std::move(text);
-            return;
-        }
-    section->values.push_back({std::string(name), std::move(text)});
+    SectionFor(key).Put(name, std::move(text));
 }
 
 bool SettingsStore::KeyExists(std::string_view key) const {
-    std::string_view k = NormalKey(key);
-    for (const Section& s : sections_)
-        if (SameName(s.key, k)) return true;
-    return false;
+    return FindSection(key) != nullptr;
 }
 
 bool SettingsStore::ValueExists(std::string_view key, std::string_view name) const {
@@ -326,11 +324,8 @@ void SettingsStore::WriteString(std::string_view key, std::string_view name, std
 }
 
 void SettingsStore::DeleteValue(std::string_view key, std::string_view name) {
-    std::string_view k = NormalKey(key);
-    for (Section& s : sections_) {
-        if (!SameName(s.key, k)) continue;
-        std::erase_if(s.values, [&](const Value& v) { return SameName(v.name, name); });
-    }
+    auto it = sectionIndex_.find(Lower(NormalKey(key)));
+    if (it != sectionIndex_.end()) sections_[it->second].Erase(name);
 }
 
 void SettingsStore::Save() const {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace plat {
@@ -59,17 +60,27 @@ class SettingsStore {
         std::string name;  // as first written
         std::string text;  // typed text after '='
     };
+    // Values in file order, found through their folded names: a file of many values must
+    // not make every start slow.
     struct Section {
         std::string key;  // as first written, without the leading backslash
         std::vector<Value> values;
+        std::unordered_map<std::string, size_t> index;  // folded name -> position in values
+
+        const Value* Find(std::string_view name) const;
+        void Put(std::string_view name, std::string text);
+        void Erase(std::string_view name);
     };
 
+    const Section* FindSection(std::string_view key) const;
+    Section& SectionFor(std::string_view key);
     const Value* Find(std::string_view key, std::string_view name) const;
     void Put(std::string_view key, std::string_view name, std::string text);
     void Parse(std::string_view content);
 
     std::string path_;
     std::vector<Section> sections_;
+    std::unordered_map<std::string, size_t> sectionIndex_;  // folded key -> position
 };
 
 }  // namespace plat

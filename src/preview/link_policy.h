@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/url_policy.h"
+
 struct TvlmLinkTarget {
     enum class Kind { None, Page, Anchor, External, Refused };
     Kind What = Kind::None;
@@ -13,6 +15,7 @@ struct TvlmLinkTarget {
     std::string Url;  // UTF-8, for External and Refused
 };
 
-// True for http:, https: and mailto: links (scheme case-insensitive) that carry no control
-// characters.
-bool IsSafeExternalUrl(std::string_view url);
+// True for the links plat::SafeExternalUrl lets leave the program.
+inline bool IsSafeExternalUrl(std::string_view url) {
+    return plat::SafeExternalUrl(url).has_value();
+}

@@ -31,6 +31,7 @@ bool TvlmPageFinder::FindNext() {
     std::u32string needle = CaseSensitive ? FindText : plat::UnicodeUpperCase(FindText);
     TvlmPageTextFilter& filter = Filter(needle);
     for (; FindPage < pages_.Count(); ++FindPage) {
+        if (OnPage && !OnPage(FindPage)) return false;
         if (recordingPage_ != FindPage || !recording_) {
             // Drawing a page into a recording is what makes find slow; most pages of a
             // long report can be ruled out from their stored text, or else from their

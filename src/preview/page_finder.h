@@ -2,6 +2,7 @@
 // in a run finds the whole run, and a search goes on after the last run found.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,9 @@ class TvlmPageFinder {
     int LastFoundRecord = -1;  // record number of the last hit on FindPage
     bool Found = false;
     plat::Rect FoundBounds;  // device bounds of the found run at zoom 1, from the paper origin
+    // Asked with the 0-based page index before each page is searched; false stops the
+    // search there, with FindPage on that page, so that the next FindNext goes on from it.
+    std::function<bool(int)> OnPage;
 
     // Searches from FindPage on; true when a run was found (FindPage is then its page).
     bool FindNext();

@@ -2,11 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <string>
+#include <vector>
 
 #include "platform/canvas.h"
+#include "platform/codepage.h"
 #include "platform/errors.h"
 #include "preview/page_list.h"
 #include "storage/preview_pages.h"
+#include "storage/report.h"
+#include "storage/resources.h"
 
 namespace {
 
@@ -18,13 +24,51 @@ size_t Bytes(const plat::Bitmap& b) {
     return static_cast<size_t>(b.Width()) * static_cast<size_t>(b.Height()) * 4;
 }
 
+// A page whose drawing failed: a white sheet that says so, so that the user sees which page
+// is missing instead of an empty one. A sheet too large to allocate now is kept small.
+plat::Bitmap FailedSheet(int32_t width, int32_t height, const std::string& message) {
+    plat::Bitmap sheet(1, 1, 0xFFFFFFFF);
+    try {
+        sheet = plat::Bitmap(width, height, 0xFFFFFFFF);
+    } catch (const std::exception&) {
+        sheet = plat::Bitmap(std::min(width, 800), std::min(height, 1100), 0xFFFFFFFF);
+    }
+    try {
+        std::unique_ptr<plat::Canvas> canvas = plat::CreateBitmapCanvas(sheet);
+        canvas->font.name = "Arial";
+        canvas->font.height = -std::clamp(sheet.Width() / 40, 8, 24);
+        canvas->font.color = 0x0000C0;
+        const std::u32string text = plat::AnsiToUnicode(message).substr(0, 1000);
+        const plat::Rect clip{4, 4, sheet.Width() - 4, sheet.Height() - 4};
+        // Broken into lines as wide as the sheet, wherever the width runs out.
+        const std::vector<int32_t> advances = canvas->CharAdvances(text);
+        const int32_t lineHeight = std::max(1, canvas->GetTextMetrics().height);
+        const int64_t room = std::max(1, sheet.Width() - 16);
+        int32_t y = 8;
+        for (size_t start = 0; start < text.size() && y < sheet.Height(); y += lineHeight) {
+            size_t end = start;
+            int64_t width = 0;
+            while (end < text.size() && (end == start || width + advances[end] <= room))
+                width += advances[end++];
+            canvas->TextOut(8, y, std::u32string_view(text).substr(start, end - start), nullptr, &clip,
+                            plat::kTextClipped);
+            start = end;
+        }
+    } catch (const std::exception&) {
+        // Without a font or memory to say it, the blank sheet has to do.
+    }
+    return sheet;
+}
+
 }  // namespace
 
 plat::Bitmap TvlmPageImageCache::Render(TvlmPreviewPages& pages, int index, double zoom, double pixelRatio) {
     std::pair<int, int> size{TvlmPageList::kDefaultWidth, TvlmPageList::kDefaultHeight};
     try {
         size = pages.PageSize(index);
-    } catch (const plat::Error&) {
+    } catch (const std::exception&) {
+        // A page that cannot even be measured draws at the default size, and its drawing
+        // below says why.
     }
     double scale = zoom * pixelRatio;
     double w = std::max(1.0, size.first * scale), h = std::max(1.0, size.second * scale);
@@ -34,15 +78,29 @@ plat::Bitmap TvlmPageImageCache::Render(TvlmPreviewPages& pages, int index, doub
         w = std::max(1.0, w * shrink);
         h = std::max(1.0, h * shrink);
     }
-    plat::Bitmap sheet(static_cast<int32_t>(RoundPixels(w)), static_cast<int32_t>(RoundPixels(h)),
-                       0xFFFFFFFF);
+    const int32_t width = static_cast<int32_t>(RoundPixels(w)), height = static_cast<int32_t>(RoundPixels(h));
+    // Whatever a page's drawing raises (a page that cannot be built, memory that runs out
+    // while pictures decode) stays with that page: the window and its other reports go on.
+    std::string problem;
     try {
+        plat::Bitmap sheet(width, height, 0xFFFFFFFF);
         std::unique_ptr<plat::Canvas> canvas = plat::CreateBitmapCanvas(sheet);
         pages.DrawPage(index, *canvas, scale, scale, 0, 0);
-    } catch (const plat::Error&) {
-        // The page itself could not be built: the sheet stays blank.
+        canvas.reset();
+        return sheet;
+    } catch (const std::bad_alloc&) {
+        problem = vlmGet("pvOutOfMemory");
+    } catch (const std::exception& e) {
+        problem = e.what();
+    } catch (...) {
+        problem = vlmGet("pvUnknownError");
     }
-    return sheet;
+    std::string message = vlmGet("pvPageNotDrawn");
+    if (size_t at = message.find("%d"); at != std::string::npos)
+        message.replace(at, 2, std::to_string(index + 1));
+    message += problem;
+    if (TvlmReport* report = pages.Report()) report->AddError(message);
+    return FailedSheet(width, height, message);
 }
 
 void TvlmPageImageCache::SetScreen(int width, int height, double pixelRatio) {

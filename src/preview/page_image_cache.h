@@ -29,7 +29,8 @@ class TvlmPageImageCache {
 
     // The image of page index drawn at zoom on a device with pixelRatio device pixels per
     // pixel; rendered on a miss. Never null: a page that cannot be drawn is a white sheet
-    // (its problems go to the report's errors). The pointer stays valid until the next call.
+    // (its problems go to the report's errors); one whose drawing fails with any error says so on
+    // the sheet and in the errors. The pointer stays valid until the next call.
     const plat::Bitmap* Get(TvlmPreviewPages& pages, int index, double zoom, double pixelRatio);
     // Forgets every image (after the pages or their drawing changed).
     void Clear();

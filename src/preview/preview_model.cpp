@@ -1,6 +1,7 @@
 #include "preview/preview_model.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "objects/page.h"
 #include "platform/codepage.h"
@@ -275,6 +276,10 @@ bool TvlmPreviewModel::Find(const std::u32string& text, bool caseSensitive, bool
     return FindNext();
 }
 
+void TvlmPreviewModel::SetFindProgress(std::function<bool(int)> onPage) {
+    if (finder_) finder_->OnPage = std::move(onPage);
+}
+
 bool TvlmPreviewModel::FindNext() {
     if (!findDone_ || !finder_ || finder_->FindText.empty()) return false;
     bool found = finder_->FindNext();
@@ -308,6 +313,10 @@ TvlmPreviewModel::Hit TvlmPreviewModel::HitTest(int x, int y, bool click, int cu
     try {
         r = pages_->HitTestObjects(index, x, y, zoom_, static_cast<double>(b.left - horzPos_),
                                    static_cast<double>(b.top - vertPos_), click, cursor);
+    } catch (const plat::ConversionError& e) {
+        // A page link ("@" and a number) whose rest is no number; the view stays.
+        if (click) hit.LinkError = e.what();
+        return hit;
     } catch (const plat::Error&) {
         return hit;  // a page that cannot be built has no objects to point at
     }
@@ -329,8 +338,12 @@ TvlmPreviewModel::Hit TvlmPreviewModel::HitTest(int x, int y, bool click, int cu
             break;
         case TvlmHitResult::Action::OpenUrl:
             hit.Link.Url = plat::AnsiToUtf8(r.Url);
-            hit.Link.What = IsSafeExternalUrl(hit.Link.Url) ? TvlmLinkTarget::Kind::External
-                                                            : TvlmLinkTarget::Kind::Refused;
+            if (std::optional<std::string> safe = plat::SafeExternalUrl(hit.Link.Url)) {
+                hit.Link.Url = *safe;
+                hit.Link.What = TvlmLinkTarget::Kind::External;
+            } else {
+                hit.Link.What = TvlmLinkTarget::Kind::Refused;
+            }
             break;
     }
     return hit;

@@ -103,6 +103,8 @@ class TvlmPreviewModel {
     bool FindNext();
     // Marks that the find dialog was shown (F3 then works even when it was cancelled).
     void SetFindDone() { findDone_ = true; }
+    // Asked before each page a find searches (see TvlmPageFinder::OnPage); null for none.
+    void SetFindProgress(std::function<bool(int)> onPage);
     bool Found() const { return finder_ && finder_->Found; }
     int FoundPage() const { return finder_ ? finder_->FindPage : -1; }
 
@@ -115,6 +117,7 @@ class TvlmPreviewModel {
         int Cursor = 0;
         std::string Hint;  // the object's URL, ANSI
         TvlmLinkTarget Link;
+        std::string LinkError;  // a clicked page link that is no number: the error text, ANSI
     };
     Hit HitTest(int x, int y, bool click, int cursor);
 

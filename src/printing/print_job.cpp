@@ -24,13 +24,25 @@ class PrintRun {
 
     int32_t CopiesPerPage = 1;
     int32_t PrintPages = ppAll;
+    // Pages of the current pass, and whether the last one went on both sides of a sheet.
+    int32_t PassPages = 0;
+    bool LastTwoSided = false;
     bool Reverse = false;
     std::vector<std::string> Selected;
     bool Started = false;
     bool Aborted = false;
 
+    // A collated copy of a two-sided document starts on the front of a sheet: a pass that
+    // ends on a front side gets its back left blank.
+    void EndCopy() {
+        if (!Started || !LastTwoSided || PassPages % 2 == 0) return;
+        printer_.BeginPage();
+        printer_.EndPage();
+    }
+
     // One pass over the pages in printing order; false when a page asked to stop.
     bool Pass() {
+        PassPages = 0;
         const int count = pages_.Count();
         for (int k = 0; k < count; ++k) {
             int i = Reverse ? count - 1 - k : k;
@@ -55,17 +67,22 @@ class PrintRun {
         if (!Started) printer_.BeginDoc();
         Started = true;
         // The first page of the report comes from its own paper source, whatever order the
-        // pages print in.
+        // pages print in. A printer that cannot make copies (a file) gets the page as often.
+        const bool printerCopies = printer_.MakesCopies();
         printer_.SetPrintParams(page->PaperSize(), page->PaperWidth(), page->PaperHeight(),
-                                page->Orientation(), i == 0 ? page->Bin : page->BinOtherPages, CopiesPerPage,
-                                page->Duplex + 1);
-        printer_.BeginPage();
-        // Report coordinates are measured from the sheet's edge, the printer's from its
-        // printable area.
-        pages_.DrawPage(i, printer_.Canvas(), printer_.DPIX / 96.0, printer_.DPIY / 96.0,
-                        -printer_.LeftMargin * printer_.DPIX / 25.4,
-                        -printer_.TopMargin * printer_.DPIY / 25.4);
-        printer_.EndPage();
+                                page->Orientation(), i == 0 ? page->Bin : page->BinOtherPages,
+                                printerCopies ? CopiesPerPage : 1, page->Duplex + 1);
+        for (int32_t copy = 0; copy < (printerCopies ? 1 : CopiesPerPage); ++copy) {
+            printer_.BeginPage();
+            // Report coordinates are measured from the sheet's edge, the printer's from its
+            // printable area.
+            pages_.DrawPage(i, printer_.Canvas(), printer_.DPIX / 96.0, printer_.DPIY / 96.0,
+                            -printer_.LeftMargin * printer_.DPIX / 25.4,
+                            -printer_.TopMargin * printer_.DPIY / 25.4);
+            printer_.EndPage();
+        }
+        ++PassPages;
+        LastTwoSided = printer_.TwoSided();
         plat::UiServices().ProcessPendingEvents();
         // Built pages are not kept: memory stays flat however long the report is.
         pages_.ClearCache();
@@ -118,6 +135,7 @@ bool PrintPreparedPages(TvlmPreviewPages& pages, const std::string& fallbackTitl
         printPages = d.PrintPages;
         reverse = d.Reverse;
         Printers().Printer().FileName = d.PrintToFile ? d.FileName : std::string();
+        Printers().Printer().Choices = d.Job;
     }
     TvlmCustomPrinter& printer = Printers().Printer();
 
@@ -133,9 +151,23 @@ bool PrintPreparedPages(TvlmPreviewPages& pages, const std::string& fallbackTitl
     run.CopiesPerPage = collate ? 1 : copies;
     run.PrintPages = printPages;
     run.Reverse = reverse;
+
+    // Whatever keeps the document from going out is said before a page is drawn.
+    std::vector<std::string> warnings;
+    printer.CheckReady(printer.MakesCopies() ? run.CopiesPerPage : 1, warnings);
+    if (!warnings.empty() && !PrintingUi().ConfirmPrinting(warnings)) return false;
+
     const int32_t passes = collate ? copies : 1;
-    for (int32_t pass = 0; pass < passes && !pages.StopRequested; ++pass)
+    for (int32_t pass = 0; pass < passes && !pages.StopRequested; ++pass) {
+        if (pass > 0) run.EndCopy();
         if (!run.Pass()) break;
-    if (run.Started) printer.EndDoc();
-    return run.Started && !run.Aborted;
+    }
+    if (!run.Started || run.Aborted) return false;
+    // Nothing has reached the printer yet: papers it lacks can still stop the document.
+    if (!printer.PaperWarnings.empty() && !PrintingUi().ConfirmPrinting(printer.PaperWarnings)) {
+        printer.Abort();
+        return false;
+    }
+    printer.EndDoc();
+    return true;
 }

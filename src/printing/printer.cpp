@@ -4,7 +4,9 @@
 #include "platform/canvas.h"
 #include "platform/codepage.h"
 #include "platform/errors.h"
-#include "printing/paper_table.h"
+#include "platform/paper_table.h"
+#include "platform/print_document.h"
+#include "platform/temp_file.h"
 #include "printing/printing_ui.h"
 #include "printing/system_printer.h"
 
@@ -36,7 +38,46 @@ void TvlmCustomPrinter::PropertiesDlg() {
     PrintingUi().PrinterProperties(*this);
 }
 
+std::string TvlmCustomPrinter::DisplayName() const {
+    return plat::AnsiToUtf8(Name);
+}
+
+void TvlmCustomPrinter::CheckReady(int32_t copiesPerPage, std::vector<std::string>& warnings) {
+    (void)copiesPerPage;
+    (void)warnings;
+}
+
+void TvlmCustomPrinter::BeginFileDoc() {
+    DropFileDoc();
+    fileWriter_ = std::make_unique<plat::AtomicFileWriter>(FileName);
+    fileDocument_ =
+        std::make_unique<plat::PdfPrintDocument>(fileWriter_->TempPath(), plat::AnsiToUtf8(Title));
+}
+
+void TvlmCustomPrinter::BeginFilePage() {
+    pageCanvas_ = &fileDocument_->BeginPage(PaperWidth, PaperHeight, DPIX, DPIY, LeftMargin, TopMargin);
+}
+
+void TvlmCustomPrinter::EndFilePage() {
+    pageCanvas_ = nullptr;
+    fileDocument_->EndPage();
+}
+
+void TvlmCustomPrinter::EndFileDoc() {
+    pageCanvas_ = nullptr;
+    fileDocument_->Finish();
+    fileWriter_->Commit();
+    DropFileDoc();
+}
+
+void TvlmCustomPrinter::DropFileDoc() {
+    pageCanvas_ = nullptr;
+    fileDocument_.reset();
+    fileWriter_.reset();
+}
+
 plat::Canvas& TvlmCustomPrinter::Canvas() {
+    if (pageCanvas_) return *pageCanvas_;
     // Measuring needs no pixels, only the printer's resolution.
     static plat::Bitmap none(1, 1, 0xFFFFFFFF);
     int32_t x = DPIX > 0 ? DPIX : 600, y = DPIY > 0 ? DPIY : 600;
@@ -79,6 +120,42 @@ std::string PaperDisplayName(int32_t number) {
 }
 
 TvlmVirtualPrinter::TvlmVirtualPrinter() : TvlmCustomPrinter(plat::Utf8ToAnsi("虛擬"), "") {}
+
+TvlmVirtualPrinter::~TvlmVirtualPrinter() {
+    DropFileDoc();
+}
+
+void TvlmVirtualPrinter::BeginDoc() {
+    // Without a printer there is still the file: the document as it would print, each sheet
+    // on the page's own paper.
+    if (Printing || FileName.empty()) return;
+    BeginFileDoc();
+    Printing = true;
+}
+
+void TvlmVirtualPrinter::BeginPage() {
+    if (HasFileDoc()) BeginFilePage();
+}
+
+void TvlmVirtualPrinter::EndPage() {
+    if (HasFileDoc() && pageCanvas_) EndFilePage();
+}
+
+void TvlmVirtualPrinter::EndDoc() {
+    if (!Printing) return;
+    Printing = false;
+    if (!HasFileDoc()) return;
+    struct Cleanup {
+        TvlmVirtualPrinter& p;
+        ~Cleanup() { p.DropFileDoc(); }
+    } cleanup{*this};
+    EndFileDoc();
+}
+
+void TvlmVirtualPrinter::Abort() {
+    DropFileDoc();
+    Printing = false;
+}
 
 void TvlmVirtualPrinter::Init() {
     if (Initialized) return;
@@ -152,6 +229,12 @@ int32_t TvlmPrinters::IndexOf(const std::string& name) const {
     for (size_t i = 0; i < list_.size(); ++i)
         if (plat::AnsiSameText(list_[i]->Name, name)) return static_cast<int32_t>(i);
     return -1;
+}
+
+int32_t TvlmPrinters::IndexOfDisplayName(const std::string& utf8Name) const {
+    for (size_t i = 0; i < list_.size(); ++i)
+        if (list_[i]->DisplayName() == utf8Name) return static_cast<int32_t>(i);
+    return IndexOf(plat::Utf8ToAnsi(utf8Name));
 }
 
 namespace {

@@ -14,14 +14,26 @@
 #include <vector>
 
 namespace plat {
+class AtomicFileWriter;
 class Canvas;
-}
+class PdfPrintDocument;
+}  // namespace plat
 
 // A paper or paper source in a printer's list: its name for people (ANSI code page) and its
 // number.
 struct TvlmPrinterItem {
     std::string Name;
     int32_t Number = 0;
+};
+
+// What the print dialog chose for the document to come, beyond what its pages ask.
+struct TvlmJobChoices {
+    enum Sides { FollowReport, OneSided, LongEdge, ShortEdge, PrinterDefault };
+    int32_t Duplex = FollowReport;
+    int32_t NumberUp = 1;  // pages per sheet
+    bool Fit = false;      // shrink pages larger than the printable area
+    enum Colors { DefaultColor, Color, Monochrome };
+    int32_t ColorMode = DefaultColor;
 };
 
 class TvlmCustomPrinter {
@@ -54,6 +66,21 @@ class TvlmCustomPrinter {
     // The printer's settings dialog (through the printing UI service).
     virtual void PropertiesDlg();
 
+    // The name people see, in UTF-8 (Name is in the ANSI code page and may have lost
+    // characters the code page lacks).
+    virtual std::string DisplayName() const;
+    // Before anything is drawn: throws plat::Error when the document cannot go out (no
+    // server, no such printer, not accepting jobs, more copies than it makes) and adds what
+    // the user should know first (a stopped printer) to warnings (ANSI texts).
+    virtual void CheckReady(int32_t copiesPerPage, std::vector<std::string>& warnings);
+    // Whether the printer makes the copies a page asks for; otherwise the document repeats
+    // the page itself.
+    virtual bool MakesCopies() const { return false; }
+    // Whether the page last set prints on both sides of the sheet.
+    virtual bool TwoSided() const { return false; }
+    // How the printer stands now, for people (UTF-8); empty when it cannot say.
+    virtual std::string StateText() { return {}; }
+
     // The drawing surface: the open page while printing, otherwise one that measures at the
     // printer's resolution.
     virtual plat::Canvas& Canvas();
@@ -75,6 +102,16 @@ class TvlmCustomPrinter {
     bool DuplexSupported = false;
     // The resolutions the printer offers (x, y); empty when it offers no choice.
     std::vector<std::pair<int32_t, int32_t>> Resolutions;
+    // The print dialog's choices for the next document.
+    TvlmJobChoices Choices;
+    // What the printer offers for those choices: copies per job (0: no limit stated), pages
+    // per sheet, and whether colour and monochrome can both be chosen.
+    int32_t MaxCopies = 0;
+    std::vector<int32_t> NumberUpChoices;
+    bool ColorChoice = false;
+    // Papers of the open document the printer does not have (ANSI texts, one per paper),
+    // for the user to confirm before anything is sent.
+    std::vector<std::string> PaperWarnings;
 
     int32_t Bin = -1;
     std::vector<TvlmPrinterItem> Bins;  // first: "預設" 7
@@ -96,20 +133,34 @@ class TvlmCustomPrinter {
     std::string Title;
 
   protected:
+    // The printer-independent document for FileName: a PDF with every sheet at its own size.
+    void BeginFileDoc();
+    void BeginFilePage();
+    void EndFilePage();
+    void EndFileDoc();
+    void DropFileDoc();
+    bool HasFileDoc() const { return fileDocument_ != nullptr; }
+
     std::unique_ptr<plat::Canvas> infoCanvas_;
+    plat::Canvas* pageCanvas_ = nullptr;
+
+  private:
+    std::unique_ptr<plat::AtomicFileWriter> fileWriter_;
+    std::unique_ptr<plat::PdfPrintDocument> fileDocument_;
 };
 
 // Stands in when no printer is installed: 600 dpi, every paper of the table, 5 mm
-// margins; it prints nothing.
+// margins; it prints only into a file (FileName), each sheet at the page's own paper.
 class TvlmVirtualPrinter : public TvlmCustomPrinter {
   public:
     TvlmVirtualPrinter();
+    ~TvlmVirtualPrinter() override;
     void Init() override;
-    void BeginDoc() override {}
-    void BeginPage() override {}
-    void EndPage() override {}
-    void EndDoc() override {}
-    void Abort() override {}
+    void BeginDoc() override;
+    void BeginPage() override;
+    void EndPage() override;
+    void EndDoc() override;
+    void Abort() override;
     void BeginRAWDoc() override {}
     void WriteRAWDoc(const std::string&) override {}
     void EndRAWDoc() override {}
@@ -141,6 +192,11 @@ class TvlmPrinters {
     TvlmCustomPrinter& At(int32_t index) { return *list_.at(static_cast<size_t>(index)); }
     // Case-insensitive; -1 when absent.
     int32_t IndexOf(const std::string& name) const;
+    // The printer people know by this UTF-8 name (exactly), else by its ANSI form; -1 when
+    // absent.
+    int32_t IndexOfDisplayName(const std::string& utf8Name) const;
+    // False when the list is empty because the print server did not answer.
+    bool ServerReachable = true;
 
   private:
     std::vector<std::unique_ptr<TvlmCustomPrinter>> list_;

@@ -6,8 +6,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
-class TvlmCustomPrinter;
+#include "printing/printer.h"
 
 // The print dialog's fields, preset by the caller and read back after OK.
 struct TvlmPrintDialogOptions {
@@ -21,6 +22,8 @@ struct TvlmPrintDialogOptions {
     // Print to file: the file the document goes into (already chosen and confirmed).
     bool PrintToFile = false;
     std::string FileName;
+    // Sides, pages per sheet, fit to paper and colour for this document.
+    TvlmJobChoices Job;
 };
 
 class TvlmPrintingUi {
@@ -29,6 +32,12 @@ class TvlmPrintingUi {
     // The print dialog; it may change the current printer. False: cancelled, print nothing.
     virtual bool RunPrintDialog(TvlmPrintDialogOptions& options) {
         (void)options;
+        return true;
+    }
+    // What the user should know before the document goes out (a stopped printer, papers the
+    // printer lacks; ANSI texts). False: print nothing.
+    virtual bool ConfirmPrinting(const std::vector<std::string>& warnings) {
+        (void)warnings;
         return true;
     }
     // The printer's own settings; true when the user confirmed changes.

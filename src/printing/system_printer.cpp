@@ -2,22 +2,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "platform/codepage.h"
 #include "platform/errors.h"
+#include "platform/paper_table.h"
 #include "platform/print_document.h"
 #include "platform/stream.h"
 #include "platform/temp_file.h"
-#include "printing/paper_table.h"
+#include "printing/print_messages.h"
+#include "storage/resources.h"
 
 namespace {
 
 constexpr int32_t kFirstDriverPaper = 257;
 constexpr int32_t kFirstDriverBin = 257;
 constexpr int32_t kDefaultDpi = 600;
-// A document whose pages keep changing paper or tray would otherwise flood the queue with
-// one-page jobs; past this many, the rest of the pages share the last job.
-constexpr size_t kMaxJobsPerDocument = 64;
 
 bool SameSize(double w1, double h1, double w2, double h2) {
     // Sizes are stated in hundredths of a millimetre by the printing system and in tenths
@@ -54,17 +54,21 @@ const char* SidesOf(int32_t duplex) {
     }
 }
 
-// The printing system words its errors in UTF-8 (translated in a Chinese locale); the rest
-// of the system carries message texts in the ANSI code page.
+// The print server's failures reach people in our words first (and in the ANSI code page
+// the rest of the system carries texts in).
 template <typename F>
-auto InAnsi(F&& call) {
+auto Described(F&& call) {
     try {
         return call();
-    } catch (const plat::FileError&) {
-        throw;
-    } catch (const plat::Error& e) {
-        throw plat::Error(plat::Utf8ToAnsi(e.what()));
+    } catch (const plat::PrintServiceError& e) {
+        throw plat::Error(DescribePrintFailure(e));
     }
+}
+
+std::string Millimetres(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4g", std::round(v * 10) / 10);
+    return text;
 }
 
 }  // namespace
@@ -80,6 +84,9 @@ void TvlmPrinter::Init() {
     if (Initialized) return;
     try {
         caps_ = ReadCapabilities();
+    } catch (const plat::PrintServiceError& e) {
+        InitError = DescribePrintFailure(e);
+        return;
     } catch (const plat::Error& e) {
         InitError = plat::Utf8ToAnsi(e.what());
         return;
@@ -89,6 +96,11 @@ void TvlmPrinter::Init() {
     DPIY = caps_.dpiY > 0 ? caps_.dpiY : kDefaultDpi;
     Resolutions = caps_.resolutions;
     DuplexSupported = caps_.duplex;
+    MaxCopies = caps_.maxCopies;
+    NumberUpChoices = caps_.numberUp;
+    ColorChoice =
+        std::find(caps_.colorModes.begin(), caps_.colorModes.end(), "monochrome") != caps_.colorModes.end() &&
+        std::find(caps_.colorModes.begin(), caps_.colorModes.end(), "color") != caps_.colorModes.end();
 
     Papers.resize(1);
     mediaNumbers_.clear();
@@ -209,8 +221,26 @@ void TvlmPrinter::SetPrintParams(int32_t paper, double width, double height, int
     plat::JobSettings s;
     s.copies = std::max(1, copies);
     s.uncollated = s.copies > 1;
-    // A printer that cannot print on both sides is not asked to.
-    s.sides = caps_.duplex ? SidesOf(duplex) : "";
+    // The print dialog's choice of sides wins over the report's; a printer that cannot
+    // print on both sides is not asked to.
+    switch (Choices.Duplex) {
+        case TvlmJobChoices::OneSided:
+            duplex = 1;
+            break;
+        case TvlmJobChoices::LongEdge:
+            duplex = 2;
+            break;
+        case TvlmJobChoices::ShortEdge:
+            duplex = 3;
+            break;
+        default:
+            break;
+    }
+    s.sides = caps_.duplex && Choices.Duplex != TvlmJobChoices::PrinterDefault ? SidesOf(duplex) : "";
+    s.numberUp = std::max(1, Choices.NumberUp);
+    s.fitToPage = Choices.Fit;
+    if (Choices.ColorMode != TvlmJobChoices::DefaultColor && !caps_.colorModes.empty())
+        s.colorMode = Choices.ColorMode == TvlmJobChoices::Monochrome ? "monochrome" : "color";
     // Only a resolution the user chose goes with the job; otherwise the printer's own.
     if (!Resolutions.empty() && (DPIX != (caps_.dpiX > 0 ? caps_.dpiX : kDefaultDpi) ||
                                  DPIY != (caps_.dpiY > 0 ? caps_.dpiY : kDefaultDpi))) {
@@ -221,37 +251,97 @@ void TvlmPrinter::SetPrintParams(int32_t paper, double width, double height, int
         if (number == (bin == -1 ? 7 : bin)) s.mediaSource = keyword;
     Sheet sheet = SheetOf(paper, paper == 256 ? std::min(width, height) : 0,
                           paper == 256 ? std::max(width, height) : 0);
+    const double w = std::min(PaperWidth, PaperHeight), h = std::max(PaperWidth, PaperHeight);
     if (paper != 256 && !sheet.keyword.empty()) {
         s.media = sheet.keyword;
     } else {
-        s.customWidth = std::min(PaperWidth, PaperHeight);
-        s.customHeight = std::max(PaperWidth, PaperHeight);
+        // A custom size or a paper the printer numbers otherwise is still one of its papers
+        // when the sizes agree.
+        for (const plat::PrinterMedia& m : caps_.media)
+            if (SameSize(w, h, m.width, m.height)) {
+                s.media = m.keyword;
+                break;
+            }
+    }
+    if (s.media.empty()) {
+        s.customWidth = w;
+        s.customHeight = h;
+        NotePaper(w, h);
     }
     pageSettings_ = s;
 }
 
+void TvlmPrinter::NotePaper(double w, double h) {
+    const double slack = 1.0;
+    bool custom = caps_.customMaxWidth > 0 && w >= caps_.customMinWidth - slack &&
+                  h >= caps_.customMinHeight - slack && w <= caps_.customMaxWidth + slack &&
+                  h <= caps_.customMaxHeight + slack;
+    if (custom) return;
+    std::string warning =
+        PrintText("prPaperMissing", {queue_, Millimetres(w) + " x " + Millimetres(h) + " mm"});
+    if (std::find(PaperWarnings.begin(), PaperWarnings.end(), warning) == PaperWarnings.end())
+        PaperWarnings.push_back(warning);
+}
+
+bool TvlmPrinter::TwoSided() const {
+    return FileName.empty() && pageSettings_.sides.rfind("two-sided", 0) == 0;
+}
+
 void TvlmPrinter::RequireUsable() const {
     if (!Initialized)
-        throw plat::Error("The settings of printer \"" + Name + "\" cannot be read, so it cannot print" +
-                          (InitError.empty() ? std::string() : ": " + InitError));
+        throw plat::Error(InitError.empty() ? PrintText("prCannotReadPrinter", {queue_}) : InitError);
+}
+
+void TvlmPrinter::CheckReady(int32_t copiesPerPage, std::vector<std::string>& warnings) {
+    if (!FileName.empty()) return;  // a file needs no printer
+    plat::PrinterStatus status = Described([&] { return ReadStatus(); });
+    RequireUsable();
+    if (!status.accepting) {
+        std::string text = PrintText("prNotAccepting", {queue_});
+        if (!status.message.empty()) text += plat::Utf8ToAnsi("：" + status.message);
+        throw plat::Error(text);
+    }
+    if (MaxCopies > 0 && copiesPerPage > MaxCopies)
+        throw plat::Error(PrintText("prTooManyCopies", {queue_, std::to_string(MaxCopies)}));
+    if (status.state == plat::PrinterStatus::State::Stopped) {
+        std::string text = PrintText("prStopped", {queue_});
+        if (!status.message.empty()) text += plat::Utf8ToAnsi("（" + status.message + "）");
+        warnings.push_back(text);
+    }
+}
+
+std::string TvlmPrinter::StateText() {
+    plat::PrinterStatus status;
+    try {
+        status = ReadStatus();
+    } catch (const plat::Error&) {
+        return TvlmResources::Instance().GetUtf8("prStateUnknown");
+    }
+    const char* key = status.state == plat::PrinterStatus::State::Stopped      ? "prStateStopped"
+                      : status.state == plat::PrinterStatus::State::Processing ? "prStatePrinting"
+                                                                               : "prStateIdle";
+    std::string text = TvlmResources::Instance().GetUtf8(key);
+    if (!status.accepting) text += "，" + TvlmResources::Instance().GetUtf8("prStateNotAccepting");
+    // The server's words where it has some, else its reasons ("paused", "media-empty").
+    std::string why = status.message;
+    if (why.empty()) {
+        for (const std::string& reason : status.reasons) why += (why.empty() ? "" : ", ") + reason;
+    }
+    if (!why.empty()) text += "（" + why + "）";
+    return text;
 }
 
 void TvlmPrinter::BeginDoc() {
     if (Printing) return;
-    RequireUsable();
+    if (FileName.empty()) RequireUsable();
     DropDocument();
-    if (!FileName.empty()) {
-        fileWriter_ = std::make_unique<plat::AtomicFileWriter>(FileName);
-        fileDocument_ =
-            std::make_unique<plat::PdfPrintDocument>(fileWriter_->TempPath(), plat::AnsiToUtf8(Title));
-    }
+    PaperWarnings.clear();
+    if (!FileName.empty()) BeginFileDoc();
     Printing = true;
 }
 
 plat::PdfPrintDocument& TvlmPrinter::DocumentForPage() {
-    if (fileDocument_) return *fileDocument_;
-    bool sameJob = !segments_.empty() &&
-                   (segments_.back().settings == pageSettings_ || segments_.size() >= kMaxJobsPerDocument);
+    bool sameJob = !segments_.empty() && segments_.back().settings == pageSettings_;
     if (!sameJob) {
         if (!segments_.empty()) segments_.back().document->Finish();
         Segment& s = segments_.emplace_back();
@@ -264,26 +354,25 @@ plat::PdfPrintDocument& TvlmPrinter::DocumentForPage() {
 
 void TvlmPrinter::BeginPage() {
     if (!Printing) throw plat::Error("No document is open on printer \"" + Name + "\"");
+    if (HasFileDoc()) {
+        BeginFilePage();
+        return;
+    }
     pageCanvas_ = &DocumentForPage().BeginPage(PaperWidth, PaperHeight, DPIX, DPIY, LeftMargin, TopMargin);
 }
 
 void TvlmPrinter::EndPage() {
     if (!Printing || !pageCanvas_) return;
+    if (HasFileDoc()) {
+        EndFilePage();
+        return;
+    }
     pageCanvas_ = nullptr;
-    if (fileDocument_)
-        fileDocument_->EndPage();
-    else
-        segments_.back().document->EndPage();
-}
-
-plat::Canvas& TvlmPrinter::Canvas() {
-    return pageCanvas_ ? *pageCanvas_ : TvlmCustomPrinter::Canvas();
+    segments_.back().document->EndPage();
 }
 
 void TvlmPrinter::DropDocument() {
-    pageCanvas_ = nullptr;
-    fileDocument_.reset();
-    fileWriter_.reset();
+    DropFileDoc();
     for (Segment& s : segments_) {
         s.document.reset();
         plat::DeleteFileIfExists(s.path);
@@ -299,21 +388,51 @@ void TvlmPrinter::EndDoc() {
         ~Cleanup() { p.DropDocument(); }
     } cleanup{*this};
     pageCanvas_ = nullptr;
-    if (fileDocument_) {
-        fileDocument_->Finish();
-        fileWriter_->Commit();
+    if (HasFileDoc()) {
+        EndFileDoc();
         return;
     }
     for (Segment& s : segments_) s.document->Finish();
+    SendSegments();
+}
+
+void TvlmPrinter::SendSegments() {
     jobIds_.clear();
     const std::string title = plat::AnsiToUtf8(Title.empty() ? std::string("vl3") : Title);
-    for (size_t k = 0; k < segments_.size(); ++k) {
+    const size_t n = segments_.size();
+    const bool parts = n > 1;
+    auto cancelSent = [&](size_t from) {
+        for (size_t k = from; k < jobIds_.size(); ++k) CancelJob(jobIds_[k]);
+    };
+    size_t k = 0;
+    try {
+        for (; k < n; ++k) {
+            plat::JobSettings settings = segments_[k].settings;
+            settings.hold = parts;
+            jobIds_.push_back(SendJob(segments_[k].path, settings, title));
+        }
+    } catch (const plat::PrintServiceError& e) {
+        cancelSent(0);
+        jobIds_.clear();
+        if (!parts) throw plat::Error(DescribePrintFailure(e));
+        throw plat::Error(PrintText("prPartsCancelled", {std::to_string(n), std::to_string(k + 1)}) +
+                          plat::Utf8ToAnsi("：") + DescribePrintFailure(e));
+    } catch (...) {
+        // A part that could not even be read back: the held ones must not linger either.
+        cancelSent(0);
+        jobIds_.clear();
+        throw;
+    }
+    if (!parts) return;
+    // Every part is in the queue: now they may print, in page order.
+    for (k = 0; k < n; ++k) {
         try {
-            InAnsi([&] { SendJob(segments_[k].path, segments_[k].settings, title); });
-        } catch (const plat::Error& e) {
-            if (k == 0) throw;
-            throw plat::Error(std::string(e.what()) + " (the first " + std::to_string(k) + " of " +
-                              std::to_string(segments_.size()) + " parts of the document were sent)");
+            ReleaseJob(jobIds_[k]);
+        } catch (const plat::PrintServiceError& e) {
+            cancelSent(k);
+            jobIds_.resize(k);
+            throw plat::Error(PrintText("prReleaseFailed", {std::to_string(n), std::to_string(k)}) +
+                              plat::Utf8ToAnsi("：") + DescribePrintFailure(e));
         }
     }
 }
@@ -322,8 +441,12 @@ plat::PrinterCapabilities TvlmPrinter::ReadCapabilities() {
     return plat::QueryPrinter(queue_);
 }
 
-void TvlmPrinter::SendJob(const std::string& pdfPath, const plat::JobSettings& settings,
-                          const std::string& title) {
+plat::PrinterStatus TvlmPrinter::ReadStatus() {
+    return plat::QueryPrinterStatus(queue_);
+}
+
+int TvlmPrinter::SendJob(const std::string& pdfPath, const plat::JobSettings& settings,
+                         const std::string& title) {
     plat::PrinterJob job(queue_, title, plat::kPdfFormat, settings);
     plat::FileStream in(pdfPath, plat::FileStream::Mode::Read);
     std::string buffer(1 << 16, '\0');
@@ -333,7 +456,15 @@ void TvlmPrinter::SendJob(const std::string& pdfPath, const plat::JobSettings& s
         job.Write(std::string_view(buffer.data(), n));
     }
     job.Finish();
-    jobIds_.push_back(job.JobId());
+    return job.JobId();
+}
+
+void TvlmPrinter::ReleaseJob(int jobId) {
+    plat::ReleaseJob(queue_, jobId);
+}
+
+void TvlmPrinter::CancelJob(int jobId) {
+    plat::CancelJob(queue_, jobId);
 }
 
 void TvlmPrinter::Abort() {
@@ -344,7 +475,7 @@ void TvlmPrinter::BeginRAWDoc() {
     RequireUsable();
     rawJob_.reset();
     std::string title = plat::AnsiToUtf8(Title.empty() ? std::string("vl3") : Title);
-    rawJob_ = InAnsi([&] {
+    rawJob_ = Described([&] {
         return std::make_unique<plat::PrinterJob>(queue_, title, plat::kRawFormat, plat::JobSettings{});
     });
 }
@@ -352,7 +483,7 @@ void TvlmPrinter::BeginRAWDoc() {
 void TvlmPrinter::WriteRAWDoc(const std::string& bytes) {
     if (!rawJob_) throw plat::Error("No raw document is open on printer \"" + Name + "\"");
     try {
-        InAnsi([&] { rawJob_->Write(bytes); });
+        Described([&] { rawJob_->Write(bytes); });
     } catch (...) {
         rawJob_.reset();  // cancels the job: a printer must not get half a document
         throw;
@@ -362,13 +493,14 @@ void TvlmPrinter::WriteRAWDoc(const std::string& bytes) {
 void TvlmPrinter::EndRAWDoc() {
     if (!rawJob_) return;
     std::unique_ptr<plat::PrinterJob> job = std::move(rawJob_);
-    InAnsi([&] { job->Finish(); });
+    Described([&] { job->Finish(); });
     jobIds_.assign(1, job->JobId());
 }
 
 std::unique_ptr<TvlmPrinters> BuildSystemPrinters() {
     std::vector<std::unique_ptr<TvlmCustomPrinter>> list;
     int32_t defaultIndex = -1;
+    bool reachable = true;
     for (const plat::PrinterDestination& d : plat::ListPrinters()) {
         if (d.isDefault && defaultIndex < 0) defaultIndex = static_cast<int32_t>(list.size());
         auto printer = std::make_unique<TvlmPrinter>(d.name);
@@ -376,5 +508,9 @@ std::unique_ptr<TvlmPrinters> BuildSystemPrinters() {
         printer->Port = plat::Utf8ToAnsi(d.location);
         list.push_back(std::move(printer));
     }
-    return std::make_unique<TvlmPrinters>(std::move(list), defaultIndex);
+    // No printers and no server are two different things to tell the user.
+    if (list.empty()) reachable = plat::PrintServerReachable();
+    auto printers = std::make_unique<TvlmPrinters>(std::move(list), defaultIndex);
+    printers->ServerReachable = reachable;
+    return printers;
 }

@@ -7,8 +7,10 @@
 // The printing system takes paper, paper source, sides and copies per job, not per page:
 // a run of pages that asks for the same of them is one job, and a document whose pages ask
 // for different papers or sources (a first page from its own tray, a landscape A3 page in
-// an A4 report) goes out as consecutive jobs, in page order, so that each sheet comes out
-// as asked.
+// an A4 report) goes out as consecutive jobs, in page order, as many as it takes, so that
+// each sheet comes out as asked. Such parts are held until every one is accepted and then
+// released in order; when one is refused, the others are cancelled: a document prints
+// whole or not at all.
 #pragma once
 
 #include <memory>
@@ -17,7 +19,6 @@
 #include "printing/printer.h"
 
 namespace plat {
-class AtomicFileWriter;
 class PdfPrintDocument;
 class PrinterJob;
 }  // namespace plat
@@ -40,7 +41,11 @@ class TvlmPrinter : public TvlmCustomPrinter {
     void SetViewParams(int32_t paper, double width, double height, int32_t orientation) override;
     void SetPrintParams(int32_t paper, double width, double height, int32_t orientation, int32_t bin,
                         int32_t copies, int32_t duplex) override;
-    plat::Canvas& Canvas() override;
+    std::string DisplayName() const override { return queue_; }
+    void CheckReady(int32_t copiesPerPage, std::vector<std::string>& warnings) override;
+    bool MakesCopies() const override { return FileName.empty(); }
+    bool TwoSided() const override;
+    std::string StateText() override;
 
     const std::string& Queue() const { return queue_; }
     // The printing system's ids of the jobs the last document (or raw document) went out as.
@@ -49,9 +54,14 @@ class TvlmPrinter : public TvlmCustomPrinter {
   protected:
     // What the destination supports (the printing system's answer; tests supply their own).
     virtual plat::PrinterCapabilities ReadCapabilities();
-    // Sends one finished PDF as a job; throws plat::Error when it is refused.
-    virtual void SendJob(const std::string& pdfPath, const plat::JobSettings& settings,
-                         const std::string& title);
+    // How the destination stands now; throws plat::PrintServiceError.
+    virtual plat::PrinterStatus ReadStatus();
+    // Sends one finished PDF as a job and returns its id; throws plat::PrintServiceError
+    // when it is refused.
+    virtual int SendJob(const std::string& pdfPath, const plat::JobSettings& settings,
+                        const std::string& title);
+    virtual void ReleaseJob(int jobId);
+    virtual void CancelJob(int jobId);
 
   private:
     // Pages of the document that share their job settings, spooled into one file.
@@ -70,6 +80,8 @@ class TvlmPrinter : public TvlmCustomPrinter {
     void RequireUsable() const;
     void DropDocument();
     plat::PdfPrintDocument& DocumentForPage();
+    void SendSegments();
+    void NotePaper(double width, double height);
 
     std::string queue_;
     plat::PrinterCapabilities caps_;
@@ -77,9 +89,6 @@ class TvlmPrinter : public TvlmCustomPrinter {
     std::vector<std::pair<int32_t, std::string>> sourceNumbers_;  // bin number -> media-source
     plat::JobSettings pageSettings_;
     std::vector<Segment> segments_;
-    std::unique_ptr<plat::PdfPrintDocument> fileDocument_;
-    std::unique_ptr<plat::AtomicFileWriter> fileWriter_;
-    plat::Canvas* pageCanvas_ = nullptr;
     std::unique_ptr<plat::PrinterJob> rawJob_;
     std::vector<int> jobIds_;
 };

@@ -199,9 +199,11 @@ void TvlmPreviewPages::Clear() {
     passCount_ = 0;
 }
 
-TvlmReportPage* TvlmPreviewPages::SourcePageOf(int index) {
+TvlmReportPage* TvlmPreviewPages::SourcePageOf(int index, const std::string& named) {
     if (index < 0 || static_cast<size_t>(index) >= sourcePages_.size())
-        throw plat::ListIndexError(plat::ListIndexMessage(index));
+        throw plat::ListIndexError("\"" + named + "\" refers to source page " + std::to_string(index) +
+                                   ", which the report does not have (it has " +
+                                   std::to_string(sourcePages_.size()) + " source pages)");
     return sourcePages_[static_cast<size_t>(index)].get();
 }
 
@@ -302,7 +304,7 @@ void TvlmPreviewPages::RebuildDictionary() {
         if (pagePart.size() > 4 && SameText(pagePart.substr(0, 4), "Page"))
             pageIndex = plat::TextToInt(pagePart.substr(4));
         std::string objectName = dot == std::string::npos ? std::string() : sourceName.substr(dot + 1, 255);
-        TvlmReportPage* page = SourcePageOf(pageIndex);
+        TvlmReportPage* page = SourcePageOf(pageIndex, sourceName);
         auto& index = indexes[static_cast<size_t>(pageIndex)];
         if (!index) index = std::make_unique<TvlmNameIndex>(*page);
         dictionary_.Add(el->Name(), sourceName, index->Find(objectName));
@@ -343,6 +345,14 @@ void TvlmPreviewPages::SaveToStream(plat::Stream& stream) {
 
 void TvlmPreviewPages::SaveToFile(const std::string& fileName) {
     plat::AtomicFileWriter writer(fileName);
+    if (writer.Direct()) {
+        // The gzip writer goes back to its header at the end, which a pipe or a terminal
+        // cannot do: the compressed file is made in memory and then written out.
+        plat::MemoryStream m;
+        SaveToStream(m);
+        plat::WriteWholeFile(writer.TempPath(), m.Data());
+        return;
+    }
     {
         plat::FileStream f(writer.TempPath(), plat::FileStream::Mode::Create);
         SaveToStream(f);
@@ -362,7 +372,7 @@ std::unique_ptr<TvlmReportPage> TvlmPreviewPages::BuildPage(TvlmXMLItem* element
         return page;
     }
     int sourceIndex = tag.size() > 4 ? plat::TextToInt(std::string_view(tag).substr(4)) : -1;
-    TvlmReportPage* source = SourcePageOf(sourceIndex);
+    TvlmReportPage* source = SourcePageOf(sourceIndex, tag);
     std::unique_ptr<TvlmReportPage> page = NewPageOfClass(source->ClassInfo());
     page->Assign(*source);
 
@@ -458,7 +468,7 @@ std::pair<int, int> TvlmPreviewPages::PageSize(int index) {
     if (SameText(tag, "TvlmReportPage") || SameText(tag, "TvlmDMPPage")) {
         page = GetPage(index);
     } else {
-        page = SourcePageOf(tag.size() > 4 ? plat::TextToInt(std::string_view(tag).substr(4)) : -1);
+        page = SourcePageOf(tag.size() > 4 ? plat::TextToInt(std::string_view(tag).substr(4)) : -1, tag);
     }
     return {plat::Round32(page->Width()), plat::Round32(page->Height())};
 }
@@ -508,7 +518,7 @@ int TvlmPreviewPages::GetAnchorPage(std::string_view text) {
     if (!a) return 1;
     int32_t page = 0;
     if (!plat::TryTextToInt(a->Prop("page"), page)) return 1;
-    return page + 1;
+    return PageNumberOfIndex(page);
 }
 
 void TvlmPreviewPages::AddAnchor(const std::string& text) {

@@ -3,7 +3,9 @@
 // the anchors; loading, saving, building page objects and the report-building operations.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <list>
 #include <map>
 #include <memory>
@@ -122,6 +124,11 @@ class TvlmPreviewPages {
     // ---- anchors ----
     TvlmXMLItem* FindAnchor(std::string_view text);
     int GetAnchorPage(std::string_view text);
+    // The 1-based number of a 0-based page index read from the file; the largest index
+    // stays the largest number instead of overflowing (it names no page either way).
+    static int PageNumberOfIndex(int32_t index) {
+        return index < std::numeric_limits<int32_t>::max() ? index + 1 : index;
+    }
     void AddAnchor(const std::string& text);
 
     // ---- report-building operations ----
@@ -163,11 +170,12 @@ class TvlmPreviewPages {
 
   private:
     std::unique_ptr<TvlmReportPage> BuildPage(TvlmXMLItem* element);
-    void ReadDocument(plat::Stream& stream, bool allowPartialLoading);
     void RebuildSourcePages();
     void RebuildDictionary();
     void WriteSections();
-    TvlmReportPage* SourcePageOf(int index);
+    // The source page a stored page or an alias (named, as the file has it) refers to;
+    // ListIndexError naming both when the report has no such page.
+    TvlmReportPage* SourcePageOf(int index, const std::string& named);
     TvlmXMLItem* CurrentPageElement();
     void AddObjectElement(TvlmComponent& obj, TvlmXMLItem* parent);
     static bool SameTextAnchors(std::string_view name);

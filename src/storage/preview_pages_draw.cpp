@@ -4,8 +4,10 @@
 #include "objects/drawing_problems.h"
 #include "objects/memo.h"
 #include "objects/page.h"
+#include "objects/page_drawing.h"
 #include "platform/canvas.h"
 #include "platform/errors.h"
+#include "platform/graphic.h"
 #include "platform/numbers.h"
 #include "storage/preview_pages.h"
 #include "storage/report.h"
@@ -30,14 +32,10 @@ class MirroredMargins {
 };
 
 // A view's box can lie far outside the 32-bit range once margins and offsets
-// are added, so the test against the clip is made in doubles.
+// are added, so the hit test is made in doubles.
 struct Extent {
     double left, top, right, bottom;
 };
-
-bool Meets(const Extent& a, const plat::Rect& b) {
-    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
 
 constexpr int kHandPointCursor = -21;
 
@@ -47,43 +45,18 @@ void TvlmPreviewPages::DrawPage(int index, plat::Canvas& canvas, double scaleX, 
                                 double offsetY) {
     TvlmReportPage* page = GetPage(index);
     if (!page) return;
+    const plat::PicturePageScope pictures;  // the page's pictures share one memory budget
     TvlmDrawingProblems::Scope problems([this](const std::string& m) {
         if (report_) report_->AddError(m);
     });
     MirroredMargins margins(*page, index);
-    try {
-        page->DrawPageBackground(canvas, scaleX, scaleY, offsetX, offsetY);
-    } catch (const plat::Error& e) {
-        TvlmDrawingProblems::Report(e.what());
-    }
-    offsetX += page->LeftMargin * kUnitsPerMM * scaleX;
-    offsetY += page->TopMargin * kUnitsPerMM * scaleY;
-    bool printing = canvas.IsPrinter();
-    plat::Rect clip;
-    bool clipped = !canvas.IsRecording() && canvas.GetClipBox(clip);
-    int32_t ox = plat::Round32(offsetX), oy = plat::Round32(offsetY);
-    int pageCount = Count();
-    for (TvlmComponent* c : page->AllObjects()) {
-        if (!c->IsView()) continue;
-        auto* view = static_cast<TvlmView*>(c);
-        double l = c->AbsLeft(), t = c->AbsTop();
-        Extent r{double(plat::Round32(l * scaleX)) - 20 + ox, double(plat::Round32(t * scaleY)) - 20 + oy,
-                 double(plat::Round32((l + c->Width()) * scaleX + 20)) + ox,
-                 double(plat::Round32((t + c->Height()) * scaleY + 20)) + oy};
-        if (clipped && !Meets(r, clip)) continue;
-        if (printing && !view->Printable) continue;
-        view->IsPrinting = printing;
-        if (c->IsTextObject()) static_cast<TvlmCustomMemoView*>(c)->TotalPages = pageCount;
-        try {
-            canvas.SaveState();
-            view->Draw(canvas, scaleX, scaleY, offsetX, offsetY);
-            canvas.RestoreState();
-        } catch (const plat::Error& e) {
-            canvas.RestoreState();
-            TvlmDrawingProblems::Report(e.what());
-        }
-        view->IsPrinting = false;
-    }
+    TvlmPageDrawing how;
+    how.ScaleX = scaleX;
+    how.ScaleY = scaleY;
+    how.OffsetX = offsetX;
+    how.OffsetY = offsetY;
+    how.TotalPages = Count();
+    DrawReportPage(*page, canvas, how);
 }
 
 TvlmHitResult TvlmPreviewPages::HitTestObjects(int index, int x, int y, double scale, double offsetX,
@@ -127,7 +100,7 @@ TvlmHitResult TvlmPreviewPages::HitTestObjects(int index, int x, int y, double s
                     plat::TryTextToInt(anchor->Prop("page"), p);
                     plat::TryTextToInt(anchor->Prop("top"), top);
                     result.Act = TvlmHitResult::Action::GoToPosition;
-                    result.Page = p + 1;
+                    result.Page = PageNumberOfIndex(p);
                     result.Top = top;
                 }
             } else {

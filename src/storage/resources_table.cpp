@@ -48,6 +48,7 @@ constexpr TvlmResourceEntry kEntries[] = {
     {"obDMPText", "點陣文字"},
     {"obDMPLine", "點陣線條"},
     {"prDupl", "名稱重複"},
+    {"obDrawFailed", "無法繪製物件"},
 
     // Export menu: one description per export filter.
     {"TextExport", "純文字 (點陣印表機)"},
@@ -72,6 +73,9 @@ constexpr TvlmResourceEntry kEntries[] = {
 
     // Preview window: status bar, message panel, close button and zoom box texts.
     {"pvPageOfPages", "頁 %d / %d"},
+    {"pvPageNotDrawn", "第 %d 頁無法顯示："},
+    {"pvOutOfMemory", "記憶體不足，無法繪製這一頁。"},
+    {"pvUnknownError", "發生不明的錯誤。"},
     {"pvFirstPass", "第一次處理過程: 頁 "},
     {"pvNoPrinter", "在你的系統沒有安裝印表機"},
     {"pvSavingFile", "儲存檔案..."},
@@ -81,6 +85,12 @@ constexpr TvlmResourceEntry kEntries[] = {
     {"pvClose", "結束"},
     {"pvZoomPageWidth", "頁寬"},
     {"pvZoomWholePage", "整頁"},
+    {"pvFindingPage", "正在尋找... 頁 %d / %d"},
+    {"pvBadPageLink", "無法跳到連結指定的頁面:"},
+    {"pvReplaceFile", "%s 已經存在。\n要取代它嗎?"},
+    {"pvSaveChanges", "報表的頁面已經變更。\n要儲存變更嗎?"},
+    {"pvSaveButton", "儲存(&S)"},
+    {"pvDiscardButton", "不要儲存(&N)"},
 
     // Print dialog: page parity choices and the print-to-file save dialog.
     {"prAllPagesInRange", "範圍內全部頁面"},
@@ -88,6 +98,37 @@ constexpr TvlmResourceEntry kEntries[] = {
     {"prEvenPages", "偶數頁"},
     {"prPrintToFileTitle", "Print To File"},
     {"prPrintToFileFilter", "Printer files (*.prn)|*.prn"},
+
+    // Printing: what failed, in our words, before the print server's own reason.
+    {"prServerDown", "無法連線到列印伺服器"},
+    {"prNoSuchPrinter", "沒有名為「%s」的印表機"},
+    {"prCannotReadPrinter", "無法讀取印表機「%s」的設定"},
+    {"prJobRefused", "印表機「%s」不接受這個列印工作"},
+    {"prSendFailed", "無法把文件送到印表機「%s」"},
+    {"prNotAccepting", "印表機「%s」目前不接受列印工作"},
+    {"prStopped", "印表機「%s」已停止，文件會留在佇列中，直到印表機恢復"},
+    {"prTooManyCopies", "印表機「%s」每份工作最多只能印 %s 份"},
+    {"prPaperMissing", "印表機「%s」沒有 %s 的紙張，這些頁面可能印在其他紙張上"},
+    {"prPartsCancelled",
+     "文件分成 %s 個列印工作送出，第 %s 個未被接受；已送出的工作都已取消，沒有列印任何頁面"},
+    {"prReleaseFailed", "文件分成 %s 個列印工作送出，只有前 %s 個開始列印；其餘的已取消"},
+    {"prNothingSelected", "報表中沒有選取任何頁面，沒有列印"},
+    {"prContinue", "要繼續列印嗎?"},
+    {"prWarning", "警告"},
+    {"prPrintAnyway", "繼續列印"},
+    {"prDuplexReport", "依報表"},
+    {"prDuplexOneSided", "單面"},
+    {"prDuplexLongEdge", "雙面 (長邊翻頁)"},
+    {"prDuplexShortEdge", "雙面 (短邊翻頁)"},
+    {"prDuplexPrinter", "印表機預設"},
+    {"prColorPrinter", "印表機預設"},
+    {"prColorColor", "彩色"},
+    {"prColorMonochrome", "黑白"},
+    {"prStateIdle", "閒置"},
+    {"prStatePrinting", "列印中"},
+    {"prStateStopped", "已停止"},
+    {"prStateNotAccepting", "不接受工作"},
+    {"prStateUnknown", "無法取得狀態"},
 
     // Main window.
     {"TMainForm",
@@ -201,6 +242,12 @@ constexpr TvlmResourceEntry kEntries[] = {
      "CopiesL.Caption=份數\n"
      "CollateL.Caption=自動分頁(&T)\n"
      "PrintL.Caption=列印\n"
+     "StateL.Caption=狀態:\n"
+     "OptionsGB.Caption=選項   \n"
+     "DuplexL.Caption=雙面列印(&D):\n"
+     "NumberUpL.Caption=每張頁數(&N):\n"
+     "ColorL.Caption=色彩(&O):\n"
+     "FitCB.Caption=縮小至紙張大小(&Z)\n"
      "OkB.Caption=確定\n"
      "CancelB.Caption=取消\n"},
 

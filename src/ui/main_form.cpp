@@ -2,6 +2,7 @@
 
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -11,7 +12,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QPointer>
+#include <QTimer>
 #include <exception>
 
 #include "export/export_filter.h"
@@ -69,12 +70,10 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 }
 
 TMainForm::~TMainForm() {
-    // The preview windows point at the reports: they go first. Closed windows leave the
-    // list at once but are deleted only later, so the list is taken before closing.
-    QList<QPointer<QMdiSubWindow>> windows;
-    for (QMdiSubWindow* w : mdi_->subWindowList()) windows << w;
-    mdi_->closeAllSubWindows();
-    for (const QPointer<QMdiSubWindow>& w : windows) delete w.data();
+    // The preview windows point at the reports: they go first, closed ones waiting for
+    // their deletion included. They are not asked to close: the program is past the
+    // question about unsaved changes when this runs.
+    for (QMdiSubWindow* w : mdi_->findChildren<QMdiSubWindow*>()) delete w;
 }
 
 void TMainForm::BuildMenus() {
@@ -164,13 +163,19 @@ TvlmPreviewForm* TMainForm::OpenVL3File(const QString& fileName) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         report->PreviewPages().LoadFromFile(ToPath(fileName), false);
     } catch (const std::exception& e) {
-        QMessageBox::critical(this, ResText("mbError"), FromAnsi(e.what()));
+        // With several files the box must say which one it is about.
+        QMessageBox::critical(this, ResText("mbError"),
+                              FromAnsi(e.what()) + "\n" + QDir::toNativeSeparators(fileName));
         return nullptr;
     }
     TvlmReport& r = *report;
     reports_.push_back(std::move(report));
     auto* form = new TvlmPreviewForm(r, nullptr);
+    connect(form, &TvlmPreviewForm::workFinished, this, [this] {
+        if (closeWhenIdle_) QTimer::singleShot(0, this, &TMainForm::CloseWhenIdle);
+    });
     form->setWindowTitle(form->windowTitle() + " " + QFileInfo(fileName).fileName());
+    form->setWindowFilePath(QFileInfo(fileName).absoluteFilePath());
     QMdiSubWindow* sub = mdi_->addSubWindow(form);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowIcon(AppIcon());
@@ -273,9 +278,28 @@ void TMainForm::dropEvent(QDropEvent* event) {
     OpenFiles(names);
 }
 
+bool TMainForm::AnyWindowBusy() const {
+    for (QMdiSubWindow* w : mdi_->subWindowList())
+        if (auto* form = qobject_cast<TvlmPreviewForm*>(w->widget()); form && form->Busy()) return true;
+    return false;
+}
+
+void TMainForm::CloseWhenIdle() {
+    if (!closeWhenIdle_ || AnyWindowBusy()) return;
+    closeWhenIdle_ = false;
+    close();
+}
+
 void TMainForm::closeEvent(QCloseEvent* event) {
     SaveSettings();
     mdi_->closeAllSubWindows();
+    // A window at work cancels it and closes once it has stopped, and this window follows;
+    // a window whose changes the user wants to keep keeps the program open.
+    if (!mdi_->subWindowList().isEmpty()) {
+        closeWhenIdle_ = AnyWindowBusy();
+        event->ignore();
+        return;
+    }
     event->accept();
 }
 

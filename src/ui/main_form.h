@@ -51,6 +51,9 @@ class TMainForm : public QMainWindow {
     void UpdateWindowActions();
     void LoadSettings();
     void SaveSettings() const;
+    bool AnyWindowBusy() const;
+    // Closes the window asked to close during long work, once no window works any more.
+    void CloseWhenIdle();
 
     QMdiArea* mdi_;
     QMenu* windowMenu_ = nullptr;
@@ -62,4 +65,5 @@ class TMainForm : public QMainWindow {
     std::vector<std::unique_ptr<TvlmCustomExportFilter>> filters_;
     QStringList recent_;
     bool geometryRestored_ = false;
+    bool closeWhenIdle_ = false;
 };

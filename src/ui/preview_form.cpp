@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -14,6 +15,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -30,6 +32,7 @@
 #include "printing/printer.h"
 #include "storage/preview_pages.h"
 #include "storage/report.h"
+#include "ui/file_dialogs.h"
 #include "ui/localization.h"
 #include "ui/page_editor.h"
 #include "ui/page_settings_dialog.h"
@@ -53,7 +56,49 @@ QString Local(const char* component, const char* property) {
 // The zoom box's items; the last two are modes, not numbers.
 const char* const kZoomItems[] = {"25%", "50%", "75%", "100%", "150%", "200%"};
 
+// The name a report is saved under: the chosen one when it ends in ".vl3" in any case,
+// else the chosen one with its extension replaced by ".vl3".
+QString ReportFileName(const QString& chosen) {
+    QString suffix = QFileInfo(chosen).suffix();
+    if (suffix.compare("vl3", Qt::CaseInsensitive) == 0) return chosen;
+    QString name = chosen;
+    if (!suffix.isEmpty()) name.chop(suffix.size() + 1);
+    return name + ".vl3";
+}
+
 }  // namespace
+
+// While it lives the window's commands are off and its report cannot be reached from
+// the events that long work lets through.
+class TvlmPreviewForm::BusyScope {
+  public:
+    explicit BusyScope(TvlmPreviewForm& form) : form_(form) {
+        form_.busy_ = true;
+        form_.SetCommandsEnabled(false);
+        form_.preview_->SetBusy(true);
+    }
+    ~BusyScope() {
+        form_.preview_->SetBusy(false);
+        form_.SetCommandsEnabled(true);
+        form_.busy_ = false;
+        emit form_.workFinished();
+        if (form_.closeAfterWork_) {
+            form_.closeAfterWork_ = false;
+            // From the event loop: the work that just ended is still on this window's stack.
+            QTimer::singleShot(0, &form_, &TvlmPreviewForm::CloseWindow);
+        }
+    }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+  private:
+    TvlmPreviewForm& form_;
+};
+
+TvlmPreviewForm::FindPacingTimes& TvlmPreviewForm::FindPacing() {
+    static FindPacingTimes pacing;
+    return pacing;
+}
 
 TvlmPreviewForm::PrintFunction& TvlmPreviewForm::PrintHook() {
     static PrintFunction hook;
@@ -88,6 +133,8 @@ TvlmPreviewForm::TvlmPreviewForm(TvlmReport& report, QWidget* parent) : QMainWin
                 UrlOpener& open = OpenUrlHook();
                 if (!open || !open(QUrl(url))) ShowError(QString::fromUtf8("無法開啟連結: %1").arg(url));
             });
+    connect(preview_->Workspace(), &TvlmPreviewWorkspace::linkError, this,
+            [this](const QString& message) { ShowError(ResText("pvBadPageLink") + "\n" + message); });
     SetUpFromOptions();
     preview_->Workspace()->setFocus();
 }
@@ -111,6 +158,9 @@ void TvlmPreviewForm::BuildToolBar() {
     toolBar_ = addToolBar("ToolBar");
     toolBar_->setObjectName("ToolBar");
     toolBar_->setMovable(false);
+    // The window's own menu of tool bars would let a click beside a disabled button hide
+    // the tool bar for good.
+    toolBar_->setContextMenuPolicy(Qt::PreventContextMenu);
     toolBar_->setIconSize(QSize(16, 16));
     auto sep = [this](const char* name) {
         QAction* s = toolBar_->addSeparator();
@@ -278,7 +328,23 @@ void TvlmPreviewForm::ShowError(const QString& text) {
     QMessageBox::critical(this, ResText("mbError"), text);
 }
 
+void TvlmPreviewForm::SetCommandsEnabled(bool enabled) {
+    if (enabled) {
+        for (QAction* a : disabledByWork_) a->setEnabled(true);
+        disabledByWork_.clear();
+        return;
+    }
+    // Only the close button stays: it is how the user stops the work.
+    for (QAction* a : toolBar_->actions()) {
+        QWidget* w = toolBar_->widgetForAction(a);
+        if (!a->isEnabled() || (w && w->objectName() == "CancelB")) continue;
+        a->setEnabled(false);
+        disabledByWork_.push_back(a);
+    }
+}
+
 bool TvlmPreviewForm::RunLocked(const QString& message, const std::function<void()>& work) {
+    BusyScope busy(*this);
     preview_->Lock();
     if (!message.isEmpty()) preview_->ShowMessage(message);
     bool ok = true;
@@ -297,12 +363,17 @@ bool TvlmPreviewForm::RunLocked(const QString& message, const std::function<void
 // ---- commands ----
 
 void TvlmPreviewForm::Print(bool checkPrinters) {
+    if (busy_) return;
     PrintFunction& hook = PrintHook();
     try {
-        // Ctrl+P goes straight to the print dialog, which may print to a file.
-        if (checkPrinters && !hook && !Printers().HasPhysicalPrinters()) {
-            ShowError(ResText("pvNoPrinter"));
-            return;
+        if (checkPrinters && !hook) {
+            // The printers may have come (or the print server come up) since the list was made.
+            if (!Printers().HasPhysicalPrinters()) SetPrinters(nullptr);
+            TvlmPrinters& printers = Printers();
+            if (!printers.HasPhysicalPrinters()) {
+                ShowError(ResText(printers.ServerReachable ? "pvNoPrinter" : "prServerDown"));
+                return;
+            }
         }
     } catch (const std::exception& e) {
         ShowError(FromAnsi(e.what()));
@@ -316,7 +387,9 @@ void TvlmPreviewForm::Print(bool checkPrinters) {
         preview_->ShowMessage(ResText("pvPrintingPage") + " " + QString::number(n), true);
         QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
     };
-    std::string title = ToAnsi(windowTitle());
+    // The job is named after the report's file, not after the window.
+    const QString file = windowFilePath();
+    std::string title = ToAnsi(file.isEmpty() ? windowTitle() : QFileInfo(file).completeBaseName());
     RunLocked({}, [&] {
         if (hook)
             hook(report_, page);
@@ -326,26 +399,39 @@ void TvlmPreviewForm::Print(bool checkPrinters) {
     pages.PageProgressEvent = nullptr;
 }
 
-void TvlmPreviewForm::Save() {
-    SaveAs({});
+bool TvlmPreviewForm::Save() {
+    return SaveAs({});
 }
 
-void TvlmPreviewForm::SaveAs(const QString& fileName) {
-    QString name = fileName;
-    if (name.isEmpty()) {
-        name = QFileDialog::getSaveFileName(this, {}, {}, ResText("clVL3files") + " (*.vl3)");
-        if (name.isEmpty()) return;
+bool TvlmPreviewForm::SaveAs(const QString& fileName) {
+    if (busy_) return false;
+    QString chosen = fileName;
+    if (chosen.isEmpty()) {
+        TvlmFileRequest request;
+        // File names are case-sensitive here: the dialog lists both spellings.
+        request.filter = ResText("clVL3files") + " (*.vl3)|*.vl3;*.VL3";
+        request.defaultExt = ".vl3";
+        chosen = ChooseFile(this, request);
+        if (chosen.isEmpty()) return false;
     }
-    // The saved file always carries the report extension.
-    QFileInfo info(name);
-    QString suffix = info.suffix();
-    if (!suffix.isEmpty()) name.chop(suffix.size() + 1);
-    name += ".vl3";
+    QString name = ReportFileName(chosen);
+    // The dialog asked about the name chosen; another extension makes another file, which
+    // may exist as well.
+    if (name != chosen && QFileInfo::exists(name)) {
+        QString question = ResText("pvReplaceFile");
+        question.replace("%s", QFileInfo(name).fileName());
+        if (QMessageBox::question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No,
+                                  QMessageBox::No) != QMessageBox::Yes)
+            return false;
+    }
     preview_->Workspace()->viewport()->repaint();
-    RunLocked(ResText("pvSavingFile"), [&] { report_.PreviewPages().SaveToFile(ToPath(name)); });
+    bool saved = RunLocked(ResText("pvSavingFile"), [&] { report_.PreviewPages().SaveToFile(ToPath(name)); });
+    if (saved) modified_ = false;
+    return saved;
 }
 
 void TvlmPreviewForm::Load() {
+    if (busy_) return;
     QString name = QFileDialog::getOpenFileName(this, {}, {}, ResText("clVL3files") + " (*.vl3 *.VL3)");
     if (name.isEmpty()) return;
     preview_->Workspace()->viewport()->repaint();
@@ -359,11 +445,12 @@ void TvlmPreviewForm::Load() {
         } rebuild{preview_};
         report_.PreviewPages().LoadFromFile(ToPath(name), false);
     });
+    modified_ = false;
     preview_->Model().SetPageNo(1);
 }
 
 void TvlmPreviewForm::Export(TvlmCustomExportFilter* filter) {
-    if (!filter) return;
+    if (!filter || busy_) return;
     TvlmPreviewPages& pages = report_.PreviewPages();
     pages.CurPreviewPage = preview_->Model().PageNo();
     pages.StopRequested = false;
@@ -371,33 +458,63 @@ void TvlmPreviewForm::Export(TvlmCustomExportFilter* filter) {
         preview_->ShowMessage(ResText("pvPrintingPage") + " " + QString::number(page), true);
         QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
     };
-    RunLocked({}, [&] { RunExport(pages, filter); });
+    // The table exports show their own progress window at the end; the panel goes first.
+    RunLocked({}, [&] { RunExport(pages, filter, [this] { preview_->HideMessage(); }); });
     pages.PageProgressEvent = nullptr;
 }
 
 void TvlmPreviewForm::Find() {
+    if (busy_) return;
     TvlmSearchDialog dialog(this);
     if (dialog.exec() == QDialog::Accepted) {
         std::u32string text = dialog.Text().toStdU32String();
         bool fromTop = dialog.FromTop(), caseSensitive = dialog.CaseSensitive();
-        try {
-            preview_->Model().Find(text, caseSensitive, fromTop);
-        } catch (const std::exception& e) {
-            ShowError(FromAnsi(e.what()));
-        }
+        RunFind([&] { preview_->Model().Find(text, caseSensitive, fromTop); });
     }
     preview_->Model().SetFindDone();
 }
 
 void TvlmPreviewForm::FindNext() {
+    if (busy_) return;
+    RunFind([this] { preview_->Model().FindNext(); });
+}
+
+void TvlmPreviewForm::RunFind(const std::function<void()>& find) {
+    // A find through a long report takes seconds: after a moment it shows how far it got,
+    // with a Cancel button; F3 then goes on from the page where it stopped. The pages are
+    // only reached between two pages of the search, so the view may scroll meanwhile.
+    BusyScope busy(*this);
+    TvlmPreviewPages& pages = report_.PreviewPages();
+    pages.StopRequested = false;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastEvents = 0;
+    preview_->Model().SetFindProgress([&](int index) {
+        qint64 now = clock.elapsed();
+        if (now - lastEvents < FindPacing().eventsMs) return true;
+        lastEvents = now;
+        if (now >= FindPacing().messageMs) {
+            QString text = ResText("pvFindingPage");
+            text.replace(text.indexOf("%d"), 2, QString::number(index + 1));
+            text.replace(text.indexOf("%d"), 2, QString::number(pages.Count()));
+            preview_->ShowMessage(text, true);
+        }
+        QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+        return !pages.StopRequested;
+    });
+    QString error;
     try {
-        preview_->Model().FindNext();
+        find();
     } catch (const std::exception& e) {
-        ShowError(FromAnsi(e.what()));
+        error = FromAnsi(e.what());
     }
+    preview_->Model().SetFindProgress({});
+    preview_->HideMessage();
+    if (!error.isEmpty()) ShowError(error);
 }
 
 void TvlmPreviewForm::ZoomBoxChosen() {
+    if (busy_) return;
     preview_->Workspace()->setFocus();
     int item = zoomBox_->currentIndex();
     QString text = zoomBox_->currentText();
@@ -421,6 +538,7 @@ void TvlmPreviewForm::ZoomBoxChosen() {
 }
 
 void TvlmPreviewForm::PageBoxEntered() {
+    if (busy_) return;
     std::optional<int> n = ParsePageNumber(pageBox_->text().toStdString());
     if (!n) {
         ShowError(QString("'%1' is not a valid integer value").arg(pageBox_->text()));
@@ -433,7 +551,7 @@ void TvlmPreviewForm::PageBoxEntered() {
 
 void TvlmPreviewForm::PageSettings() {
     TvlmPreviewModel& model = preview_->Model();
-    if (model.PageCount() == 0) return;
+    if (busy_ || model.PageCount() == 0) return;
     TvlmPreviewPages& pages = report_.PreviewPages();
     int index = model.PageNo() - 1;
     TvlmPageSettings current;
@@ -447,6 +565,7 @@ void TvlmPreviewForm::PageSettings() {
     if (dialog.exec() != QDialog::Accepted) return;
     TvlmPageSettings chosen = dialog.Settings();
     int pageNo = model.PageNo();
+    modified_ = true;
     if (dialog.AllPages()) {
         RunLocked(ResText("pvSavingFile"), [&] {
             ApplyPageSettingsToAllPages(pages, chosen, [this, &pages](int done) {
@@ -466,18 +585,21 @@ void TvlmPreviewForm::PageSettings() {
 
 void TvlmPreviewForm::AddPage() {
     TvlmPreviewModel& model = preview_->Model();
-    if (model.PageCount() == 0) return;
+    if (busy_ || model.PageCount() == 0) return;
     int pageNo = model.PageNo();
     report_.PreviewPages().AddEmptyPage(pageNo - 1);
+    modified_ = true;
     preview_->PagesChanged();
     model.SetPageNo(pageNo);
 }
 
 void TvlmPreviewForm::DeletePage() {
     TvlmPreviewModel& model = preview_->Model();
-    if (model.PageCount() == 0) return;
+    if (busy_ || model.PageCount() == 0) return;
     int pageNo = model.PageNo();
+    int count = report_.PreviewPages().Count();
     report_.PreviewPages().DeletePage(pageNo - 1);
+    if (report_.PreviewPages().Count() != count) modified_ = true;
     preview_->PagesChanged();
     if (pageNo >= model.PageCount()) pageNo -= 1;
     model.SetPageNo(pageNo);
@@ -485,7 +607,7 @@ void TvlmPreviewForm::DeletePage() {
 
 void TvlmPreviewForm::EditPage() {
     TvlmPreviewModel& model = preview_->Model();
-    if (model.PageCount() == 0 || !Action("DesignerB")->isEnabled()) return;
+    if (busy_ || model.PageCount() == 0 || !Action("DesignerB")->isEnabled()) return;
     int pageNo = model.PageNo();
     TvlmPreviewPages& pages = report_.PreviewPages();
     std::unique_ptr<TvlmReport> edited;
@@ -496,6 +618,7 @@ void TvlmPreviewForm::EditPage() {
         return;
     }
     if (!edited) return;
+    modified_ = true;
     RunLocked({}, [&] {
         struct Rebuild {
             TvlmPreview* p;
@@ -507,6 +630,7 @@ void TvlmPreviewForm::EditPage() {
 }
 
 void TvlmPreviewForm::ShowTemplate() {
+    if (busy_) return;
     try {
         if (!ShowTemplatePages(report_.PreviewPages(), this))
             QMessageBox::information(this, windowTitle(), QString::fromUtf8("這份報表沒有保存範本。"));
@@ -532,6 +656,11 @@ void TvlmPreviewForm::keyPressEvent(QKeyEvent* event) {
     // only in the window that has the focus.
     TvlmPreviewModel& m = preview_->Model();
     bool ctrl = event->modifiers() & Qt::ControlModifier;
+    if (busy_) {
+        if (event->key() == Qt::Key_Escape || (ctrl && event->key() == Qt::Key_W)) CloseWindow();
+        event->accept();
+        return;
+    }
     switch (event->key()) {
         case Qt::Key_F3:
             FindNext();
@@ -545,7 +674,7 @@ void TvlmPreviewForm::keyPressEvent(QKeyEvent* event) {
             break;
         case Qt::Key_P:
             if (!ctrl) return QMainWindow::keyPressEvent(event);
-            Print(false);
+            Print(true);
             break;
         case Qt::Key_S:
             if (!ctrl) return QMainWindow::keyPressEvent(event);
@@ -582,7 +711,35 @@ void TvlmPreviewForm::CloseWindow() {
         close();
 }
 
+bool TvlmPreviewForm::AskToSaveChanges() {
+    QMessageBox box(QMessageBox::Question, windowTitle(), ResText("pvSaveChanges"),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    box.button(QMessageBox::Save)->setText(ResText("pvSaveButton"));
+    box.button(QMessageBox::Discard)->setText(ResText("pvDiscardButton"));
+    box.button(QMessageBox::Cancel)->setText(ResText("pvCancel"));
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+        case QMessageBox::Save:
+            return Save();
+        case QMessageBox::Discard:
+            return true;
+        default:
+            return false;
+    }
+}
+
 void TvlmPreviewForm::closeEvent(QCloseEvent* event) {
+    if (busy_) {
+        preview_->Cancel();
+        closeAfterWork_ = true;
+        event->ignore();
+        return;
+    }
+    if (modified_ && !AskToSaveChanges()) {
+        event->ignore();
+        return;
+    }
     // The next window opens with the outline as this one leaves it.
     try {
         plat::SettingsStore store;

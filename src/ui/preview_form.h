@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QUrl>
 #include <functional>
+#include <vector>
 
 class QAction;
 class QComboBox;
@@ -34,12 +35,20 @@ class TvlmPreviewForm : public QMainWindow {
     QMenu* ExportMenu() const { return exportMenu_; }
     QString StatusText() const;
     QString HintText() const;
+    // True while long work (print, export, save, load, page edits, find) runs on the report.
+    // Every command is ignored then, and a close request cancels the work and closes the
+    // window once it has stopped: the work runs on this window's stack and must unwind
+    // before the window and its pages may go.
+    bool Busy() const { return busy_; }
+    // Pages were added, deleted or edited since the report was loaded or saved.
+    bool Modified() const { return modified_; }
 
     // ---- commands ----
     void Print(bool checkPrinters);
-    void Save();
+    // True when the report was written.
+    bool Save();
     // With an empty name the save dialog asks for one.
-    void SaveAs(const QString& fileName);
+    bool SaveAs(const QString& fileName);
     void Load();
     void Export(TvlmCustomExportFilter* filter);
     void Find();
@@ -60,9 +69,19 @@ class TvlmPreviewForm : public QMainWindow {
     // Replaces the print job (tests); it gets the report and the current page number.
     using PrintFunction = std::function<void(TvlmReport& report, int currentPage)>;
     static PrintFunction& PrintHook();
+    // A find lets events through this often (so that Cancel and scrolling work), and shows
+    // how far it got once it has taken this long (tests shorten both).
+    struct FindPacingTimes {
+        qint64 eventsMs = 50, messageMs = 300;
+    };
+    static FindPacingTimes& FindPacing();
     // How a web or mail link reaches the desktop (tests replace it).
     using UrlOpener = std::function<bool(const QUrl& url)>;
     static UrlOpener& OpenUrlHook();
+
+  signals:
+    // Long work ended (the window may close right after).
+    void workFinished();
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -79,6 +98,13 @@ class TvlmPreviewForm : public QMainWindow {
     QAction* AddButton(const char* name, int glyph, const QString& group, const std::function<void()>& run);
     // Runs work between Lock and Unlock, showing message; errors go to the error box.
     bool RunLocked(const QString& message, const std::function<void()>& work);
+    // Turns the commands off for the life of long work (see Busy).
+    class BusyScope;
+    void SetCommandsEnabled(bool enabled);
+    // Save, discard or keep the window: true when the window may close.
+    bool AskToSaveChanges();
+    // Find or F3 with progress and Cancel.
+    void RunFind(const std::function<void()>& find);
 
     TvlmReport& report_;  // not owned
     TvlmPreview* preview_;
@@ -89,4 +115,9 @@ class TvlmPreviewForm : public QMainWindow {
     QLabel* pageLabel_ = nullptr;
     QLabel* hintLabel_ = nullptr;
     QToolBar* toolBar_ = nullptr;
+    bool busy_ = false;
+    bool closeAfterWork_ = false;
+    bool modified_ = false;
+    // The tool bar items long work turned off, to be turned on again afterwards.
+    std::vector<QAction*> disabledByWork_;
 };

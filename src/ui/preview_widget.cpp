@@ -174,6 +174,11 @@ bool TvlmPreview::MessageVisible() const {
     return !panel_->isHidden();
 }
 
+void TvlmPreview::SetBusy(bool busy) {
+    workspace_->SetBusy(busy);
+    tree_->setEnabled(!busy);
+}
+
 void TvlmPreview::Cancel() {
     if (pages_) pages_->StopRequested = true;
 }

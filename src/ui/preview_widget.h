@@ -42,6 +42,8 @@ class TvlmPreview : public QWidget {
     void ShowMessage(const QString& text, bool cancelButton = false);
     void HideMessage();
     bool MessageVisible() const;
+    // Set while long work runs on the pages: the outline and the mouse on the pages are off.
+    void SetBusy(bool busy);
     // Asks the running loop (export, print) to stop after the current page.
     void Cancel();
 

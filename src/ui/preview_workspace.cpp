@@ -124,8 +124,10 @@ void TvlmPreviewWorkspace::ShowHint(const std::string& hint) {
     emit hintChanged(FromAnsi(hint));
 }
 
+// While long work runs the pages belong to it: the mouse reaches none of them (and the
+// zoom, which rebuilds the page list, stays), only scrolling goes on.
 void TvlmPreviewWorkspace::mousePressEvent(QMouseEvent* event) {
-    if (model_.PageCount() == 0) return;
+    if (model_.PageCount() == 0 || busy_) return;
     if (event->button() == Qt::LeftButton) {
         down_ = true;
         last_ = event->position().toPoint();
@@ -134,7 +136,7 @@ void TvlmPreviewWorkspace::mousePressEvent(QMouseEvent* event) {
 }
 
 void TvlmPreviewWorkspace::mouseMoveEvent(QMouseEvent* event) {
-    if (model_.PageCount() == 0) return;
+    if (model_.PageCount() == 0 || busy_) return;
     QPoint pos = event->position().toPoint();
     if (down_) {
         if (tool_ == HandTool) {
@@ -151,8 +153,8 @@ void TvlmPreviewWorkspace::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TvlmPreviewWorkspace::mouseReleaseEvent(QMouseEvent* event) {
-    if (model_.PageCount() == 0) return;
     down_ = false;
+    if (model_.PageCount() == 0 || busy_) return;
     if (tool_ == ZoomTool) {
         if (event->button() == Qt::LeftButton) model_.SetZoom(model_.Zoom() + 0.25);
         if (event->button() == Qt::RightButton) model_.SetZoom(model_.Zoom() - 0.25);
@@ -167,6 +169,8 @@ void TvlmPreviewWorkspace::mouseReleaseEvent(QMouseEvent* event) {
         emit externalLink(QString::fromStdString(hit.Link.Url), true);
     else if (hit.Link.What == TvlmLinkTarget::Kind::Refused)
         emit externalLink(QString::fromStdString(hit.Link.Url), false);
+    else if (!hit.LinkError.empty())
+        emit linkError(FromAnsi(hit.LinkError));
 }
 
 void TvlmPreviewWorkspace::wheelEvent(QWheelEvent* event) {
@@ -174,10 +178,11 @@ void TvlmPreviewWorkspace::wheelEvent(QWheelEvent* event) {
     int notches = wheelRemainder_ / 120;
     wheelRemainder_ -= notches * 120;
     if (notches == 0) return;
-    if (event->modifiers() & Qt::ControlModifier)
-        model_.SetZoom(model_.Zoom() + 0.25 * notches);
-    else
+    if (event->modifiers() & Qt::ControlModifier) {
+        if (!busy_) model_.SetZoom(model_.Zoom() + 0.25 * notches);
+    } else {
         model_.MouseWheel(notches);
+    }
     event->accept();
 }
 

@@ -24,11 +24,15 @@ class TvlmPreviewWorkspace : public QAbstractScrollArea {
     TvlmPageImageCache& Cache() { return cache_; }
     // Brings the scroll bars in line with the model.
     void SyncScrollBars();
+    // Set while long work runs on the pages: the mouse then only scrolls.
+    void SetBusy(bool busy) { busy_ = busy; }
 
   signals:
     void hintChanged(const QString& hint);
     // A link to a web or mail address (allowed) or to anything else (refused).
     void externalLink(const QString& url, bool allowed);
+    // A page link whose page is no number: the conversion error's text.
+    void linkError(const QString& message);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -51,5 +55,6 @@ class TvlmPreviewWorkspace : public QAbstractScrollArea {
     QPoint last_;
     int wheelRemainder_ = 0;
     bool syncing_ = false;
+    bool busy_ = false;
     std::string hint_;
 };

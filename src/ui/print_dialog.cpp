@@ -12,11 +12,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -26,6 +28,7 @@
 
 #include "platform/numbers.h"
 #include "platform/ui_services.h"
+#include "printing/print_messages.h"
 #include "printing/printer.h"
 #include "ui/file_dialogs.h"
 #include "ui/localization.h"
@@ -132,6 +135,20 @@ class QtPrintingUi : public TvlmPrintingUi {
         dialog.ReadBack(options);
         return true;
     }
+    bool ConfirmPrinting(const std::vector<std::string>& warnings) override {
+        QStringList lines;
+        for (const std::string& w : warnings) lines << FromAnsi(w);
+        lines << QString() << ResText("prContinue");
+        QWidget* parent =
+            QApplication::activeModalWidget() ? QApplication::activeModalWidget() : DialogParent();
+        QMessageBox box(QMessageBox::Warning, ResText("prWarning"), lines.join('\n'), QMessageBox::NoButton,
+                        parent);
+        QPushButton* go = box.addButton(ResText("prPrintAnyway"), QMessageBox::AcceptRole);
+        QPushButton* stop = box.addButton(ResText("pvCancel"), QMessageBox::RejectRole);
+        box.setDefaultButton(stop);
+        box.exec();
+        return box.clickedButton() == go;
+    }
     bool PrinterProperties(TvlmCustomPrinter& printer) override {
         TvlmPrinterPropertiesDialog dialog(
             printer, QApplication::activeModalWidget() ? QApplication::activeModalWidget() : DialogParent());
@@ -163,6 +180,9 @@ TvlmPrintDialog::TvlmPrintDialog(QWidget* parent) : QDialog(parent) {
     auto* portLabel = new QLabel(Text("PortL.Caption"), printerBox);
     portValue_ = new QLabel(printerBox);
     portValue_->setObjectName("PortValueL");
+    auto* stateLabel = new QLabel(Text("StateL.Caption"), printerBox);
+    stateValue_ = new QLabel(printerBox);
+    stateValue_->setObjectName("StateValueL");
     printToFile_ = new QCheckBox(Text("PrintToFileCB.Caption"), printerBox);
     printToFile_->setObjectName("PrintToFileCB");
     reverse_ = new QCheckBox(Text("ReverseCB.Caption"), printerBox);
@@ -176,7 +196,47 @@ TvlmPrintDialog::TvlmPrintDialog(QWidget* parent) : QDialog(parent) {
     printerGrid->addWidget(portLabel, 2, 0);
     printerGrid->addWidget(portValue_, 2, 1, 1, 2);
     printerGrid->addWidget(reverse_, 2, 3);
+    printerGrid->addWidget(stateLabel, 3, 0);
+    printerGrid->addWidget(stateValue_, 3, 1, 1, 3);
     printerGrid->setColumnStretch(2, 1);
+
+    // What Linux printers do for a whole document: sides, pages per sheet, fit, colour.
+    auto* optionsBox = new QGroupBox(Text("OptionsGB.Caption"), this);
+    optionsBox->setObjectName("OptionsGB");
+    duplex_ = new QComboBox(optionsBox);
+    duplex_->setObjectName("DuplexCB");
+    for (auto [key, value] : {std::pair{"prDuplexReport", TvlmJobChoices::FollowReport},
+                              {"prDuplexOneSided", TvlmJobChoices::OneSided},
+                              {"prDuplexLongEdge", TvlmJobChoices::LongEdge},
+                              {"prDuplexShortEdge", TvlmJobChoices::ShortEdge},
+                              {"prDuplexPrinter", TvlmJobChoices::PrinterDefault}})
+        duplex_->addItem(ResText(key), value);
+    numberUp_ = new QComboBox(optionsBox);
+    numberUp_->setObjectName("NumberUpCB");
+    for (int n : {1, 2, 4}) numberUp_->addItem(QString::number(n), n);
+    color_ = new QComboBox(optionsBox);
+    color_->setObjectName("ColorCB");
+    for (auto [key, value] : {std::pair{"prColorPrinter", TvlmJobChoices::DefaultColor},
+                              {"prColorColor", TvlmJobChoices::Color},
+                              {"prColorMonochrome", TvlmJobChoices::Monochrome}})
+        color_->addItem(ResText(key), value);
+    fit_ = new QCheckBox(Text("FitCB.Caption"), optionsBox);
+    fit_->setObjectName("FitCB");
+    auto* duplexLabel = new QLabel(Text("DuplexL.Caption"), optionsBox);
+    duplexLabel->setBuddy(duplex_);
+    auto* numberUpLabel = new QLabel(Text("NumberUpL.Caption"), optionsBox);
+    numberUpLabel->setBuddy(numberUp_);
+    auto* colorLabel = new QLabel(Text("ColorL.Caption"), optionsBox);
+    colorLabel->setBuddy(color_);
+    auto* optionsGrid = new QGridLayout(optionsBox);
+    optionsGrid->addWidget(duplexLabel, 0, 0);
+    optionsGrid->addWidget(duplex_, 0, 1);
+    optionsGrid->addWidget(numberUpLabel, 0, 2);
+    optionsGrid->addWidget(numberUp_, 0, 3);
+    optionsGrid->addWidget(colorLabel, 1, 0);
+    optionsGrid->addWidget(color_, 1, 1);
+    optionsGrid->addWidget(fit_, 1, 2, 1, 2);
+    optionsGrid->setColumnStretch(1, 1);
 
     auto* pagesBox = new QGroupBox(Text("PagesGB.Caption"), this);
     pagesBox->setObjectName("PagesGB");
@@ -275,12 +335,14 @@ TvlmPrintDialog::TvlmPrintDialog(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(printerBox);
     layout->addLayout(middle);
+    layout->addWidget(optionsBox);
     layout->addLayout(bottom);
 
     // The list of printers, the current one chosen and made current again.
     TvlmPrinters& printers = Printers();
-    for (const std::string& name : printers.Printers())
-        printerCombo_->addItem(ToolbarIcon(TvlmGlyph::Print), FromAnsi(name));
+    for (int32_t i = 0; i < printers.Count(); ++i)
+        printerCombo_->addItem(ToolbarIcon(TvlmGlyph::Print),
+                               QString::fromStdString(printers.At(i).DisplayName()));
     rememberedPrinter_ = printers.PrinterIndex();
     printerCombo_->setCurrentIndex(rememberedPrinter_);
     ChoosePrinter(rememberedPrinter_);
@@ -302,6 +364,11 @@ void TvlmPrintDialog::Preset(const TvlmPrintDialogOptions& options) {
     copies_->setText(QString::number(options.Copies));
     collate_->setChecked(options.Collate);
     pageNumbers_->setText(FromAnsi(options.PageNumbers));
+    auto choose = [](QComboBox* box, int value) { box->setCurrentIndex(std::max(0, box->findData(value))); };
+    choose(duplex_, options.Job.Duplex);
+    choose(numberUp_, options.Job.NumberUp);
+    choose(color_, options.Job.ColorMode);
+    fit_->setChecked(options.Job.Fit);
 }
 
 void TvlmPrintDialog::ReadBack(TvlmPrintDialogOptions& options) const {
@@ -315,11 +382,32 @@ void TvlmPrintDialog::ReadBack(TvlmPrintDialogOptions& options) const {
     options.PageNumbers = ToAnsi(pageNumbers_->text());
     options.PrintPages = parity_->currentIndex();
     options.Reverse = reverse_->isChecked();
+    options.Job.Duplex = duplex_->currentData().toInt();
+    options.Job.NumberUp = numberUp_->currentData().toInt();
+    options.Job.ColorMode = color_->currentData().toInt();
+    options.Job.Fit = fit_->isChecked();
     options.Copies = plat::TextToInt(copies_->text().toStdString());
+}
+
+int TvlmPrintDialog::MaxCopies() const {
+    TvlmPrinters& printers = Printers();
+    int32_t limit = printers.PrinterIndex() >= 0 ? printers.Printer().MaxCopies : 0;
+    return limit > 0 ? std::min(limit, 9999) : 9999;
 }
 
 void TvlmPrintDialog::done(int result) {
     if (result == QDialog::Accepted) {
+        // More copies than the printer makes is said here, while the number can be changed.
+        int32_t copies = 0;
+        if (plat::TryTextToInt(copies_->text().toStdString(), copies) && copies > MaxCopies()) {
+            QString text = FromAnsi(PrintText("prTooManyCopies", {printerCombo_->currentText().toStdString(),
+                                                                  std::to_string(MaxCopies())}));
+            plat::UiServices().ShowMessage(ToAnsi(ResText("mbError")), ToAnsi(text),
+                                           plat::MessageKind::Error);
+            copies_->setFocus();
+            copies_->selectAll();
+            return;
+        }
         // A confirmed dialog starts from no file; printing to a file needs its name.
         printFileName_.clear();
         if (printToFile_->isChecked()) {
@@ -359,14 +447,26 @@ void TvlmPrintDialog::ChoosePrinter(int index) {
     if (index < 0 || index >= printers.Count()) return;
     printers.SetPrinterIndex(index);
     TvlmCustomPrinter& p = printers.At(index);
-    modelValue_->setText(FromAnsi(p.Name));
+    modelValue_->setText(QString::fromStdString(p.DisplayName()));
     portValue_->setText(FromAnsi(p.Port));
+    stateValue_->setText(QString::fromStdString(p.StateText()));
+    duplex_->setEnabled(p.DuplexSupported);
+    color_->setEnabled(p.ColorChoice);
+    // A printer that names its choices of pages per sheet offers only those.
+    for (int i = 0; i < numberUp_->count(); ++i) {
+        int n = numberUp_->itemData(i).toInt();
+        bool offered =
+            p.NumberUpChoices.empty() || n == 1 ||
+            std::find(p.NumberUpChoices.begin(), p.NumberUpChoices.end(), n) != p.NumberUpChoices.end();
+        if (auto* model = qobject_cast<QStandardItemModel*>(numberUp_->model()))
+            model->item(i)->setEnabled(offered);
+    }
 }
 
 void TvlmPrintDialog::StepCopies(int delta) {
     int32_t n = 1;
     if (!plat::TryTextToInt(copies_->text().toStdString(), n)) n = 1;
-    n = std::clamp(n + delta, 1, 9999);
+    n = std::clamp(n + delta, 1, MaxCopies());
     copies_->setText(QString::number(n));
 }
 
@@ -379,7 +479,7 @@ void TvlmPrintDialog::UpdateCollatePicture() {
 TvlmPrinterPropertiesDialog::TvlmPrinterPropertiesDialog(TvlmCustomPrinter& printer, QWidget* parent)
     : QDialog(parent), printer_(printer) {
     setObjectName("TvlmPrinterPropertiesDialog");
-    setWindowTitle(FromAnsi(printer.Name) + QString::fromUtf8(" - 內容"));
+    setWindowTitle(QString::fromStdString(printer.DisplayName()) + QString::fromUtf8(" - 內容"));
     paper_ = new QComboBox(this);
     paper_->setObjectName("PaperCB");
     for (const TvlmPrinterItem& item : printer.Papers) paper_->addItem(FromAnsi(item.Name), item.Number);

@@ -13,6 +13,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
+class QSpinBox;
 class TvlmCustomPrinter;
 
 class TvlmPrintDialog : public QDialog {
@@ -37,10 +38,17 @@ class TvlmPrintDialog : public QDialog {
     void ChoosePrinter(int index);
     void StepCopies(int delta);
     void UpdateCollatePicture();
+    // The copies the current printer makes in one job (9999 when it states no limit).
+    int MaxCopies() const;
 
     QComboBox* printerCombo_;
     QLabel* modelValue_;
     QLabel* portValue_;
+    QLabel* stateValue_;
+    QComboBox* duplex_;
+    QComboBox* numberUp_;
+    QComboBox* color_;
+    QCheckBox* fit_;
     QCheckBox* printToFile_;
     QCheckBox* reverse_;
     QRadioButton* all_;

@@ -62,7 +62,8 @@ TvlmPrnInit::TvlmPrnInit(TvlmTXTExport& filter, QWidget* parent)
     printer_->setObjectName("CB1");
     printer_->setMinimumWidth(220);
     const QIcon icon = ToolbarIcon(TvlmGlyph::Print);
-    for (const std::string& name : Printers().Printers()) printer_->addItem(icon, FromAnsi(name));
+    for (int32_t i = 0; i < Printers().Count(); ++i)
+        printer_->addItem(icon, QString::fromStdString(Printers().At(i).DisplayName()));
     previousPrinter_ = Printers().PrinterIndex();
     printer_->setCurrentIndex(previousPrinter_);
     properties_ = new QPushButton(Text("PropButton.Caption", "設定..."), printerBox);
@@ -130,9 +131,17 @@ TvlmPrnInit::TvlmPrnInit(TvlmTXTExport& filter, QWidget* parent)
     connect(commands_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
         if (filling_ || !types_.Valid(selected_)) return;
         const int row = commands_->row(item);
+        const bool checked = item->checkState() == Qt::Checked;
         auto& list = types_[static_cast<size_t>(selected_)].Commands;
         if (row >= 0 && static_cast<size_t>(row) < list.size())
-            list[static_cast<size_t>(row)].Checked = item->checkState() == Qt::Checked;
+            list[static_cast<size_t>(row)].Checked = checked;
+        // Each click is kept in the filter at once, as a setting of the printer type that
+        // outlives this dialog, OK or not.
+        if (filter_.PrinterTypes.Valid(selected_)) {
+            auto& kept = filter_.PrinterTypes[static_cast<size_t>(selected_)].Commands;
+            if (row >= 0 && static_cast<size_t>(row) < kept.size())
+                kept[static_cast<size_t>(row)].Checked = checked;
+        }
     });
     connect(load_, &QPushButton::clicked, this, &TvlmPrnInit::LoadTemplate);
     connect(save_, &QPushButton::clicked, this, &TvlmPrnInit::SaveTemplate);

@@ -11,6 +11,7 @@
 #include "platform/ui_services.h"
 #include "ui/export_dialogs.h"
 #include "ui/localization.h"
+#include "ui/preview_form.h"
 #include "ui/print_dialog.h"
 
 namespace {
@@ -52,6 +53,9 @@ class QtUiServices : public plat::UiServiceProvider {
 
 void InstallQtServices() {
     plat::InstallUiServices(std::make_unique<QtUiServices>());
+    // Web and mail links of a page go to the desktop's handler for their scheme; the
+    // preview has already refused every other kind.
+    TvlmPreviewForm::OpenUrlHook() = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     InstallQtExportDialogs();
     InstallQtPrintingUi();
 }

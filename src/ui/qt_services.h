@@ -1,5 +1,6 @@
 // The Qt side of the services the core calls: message boxes and pending events here, the
-// export, print and printer dialogs from their own files. Installed once at start-up.
+// export, print and printer dialogs from their own files, and the desktop's opener of the
+// web and mail links on pages. Installed once at start-up.
 #pragma once
 
 class QWidget;

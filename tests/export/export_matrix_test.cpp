@@ -287,6 +287,37 @@ TEST(ExportMatrix, PicturesAreRenderedWithTheirTopLeftAtOneOne) {
     EXPECT_FALSE(bare.ObjectByIndex(0)->Picture);
 }
 
+TEST(ExportMatrix, EachPieceOfAPictureShowsItsOwnSlice) {
+    // A 100 x 20 picture, left half red and right half blue, with a memo over its middle
+    // third: the visible pieces show their own part, sized to their cells.
+    Matrix m;
+    m.Tolerance = 0.5;
+    TvlmShapeView left, right;
+    left.Shape = right.Shape = skEllipse;  // any picture; drawn over below
+    left.SetBounds(0, 0, 99, 19);
+    m.AddObject(left);
+    plat::Bitmap painted(101, 21);
+    for (int y = 0; y < 21; ++y)
+        for (int x = 0; x < 101; ++x) painted.SetPixel(x, y, x < 50 ? 0xFFFF0000 : 0xFF0000FF);
+    m.ObjectByIndex(0)->Picture = std::make_unique<TvlmIEMPicture>(painted);
+    m.Add(MemoAt(40, 0, 20, 20));
+    m.Prepare();
+    ASSERT_EQ(m.ColCount(), 4);  // 0, 40, 60, 100
+    const TvlmIEMObject* first = m.ObjectAt(0, 0);
+    const TvlmIEMObject* last = m.ObjectAt(2, 0);
+    ASSERT_NE(first, last);
+    for (const TvlmIEMObject* piece : {first, last}) {
+        EXPECT_FALSE(piece->HasText);
+        ASSERT_TRUE(piece->Picture);
+        EXPECT_EQ(piece->Picture->Width(), std::lround(piece->Width));
+        EXPECT_EQ(piece->Picture->Height(), 20);
+    }
+    EXPECT_EQ(first->Picture->Bitmap().Pixel(39, 5), 0xFFFF0000u);
+    EXPECT_EQ(last->Picture->Bitmap().Pixel(0, 5), 0xFF0000FFu);
+    EXPECT_EQ(last->Picture->Width(), 40);
+    EXPECT_FALSE(m.ObjectByIndex(0)->Picture);  // the whole picture went into its pieces
+}
+
 TEST(ExportMatrix, DamagedCoordinatesNeitherCrashNorExplode) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();

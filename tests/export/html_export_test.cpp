@@ -65,9 +65,11 @@ TEST(HTMLExport, StyleTagsBecomeHtmlAndRawMarkupStaysOnRequest) {
 
 TEST(HTMLExport, DocumentIsUtf8WithEscapedTitleAndStyles) {
     ScratchDir dir;
-    auto report = ReportOf(Page(Memo("M", 0, 0, 100, 20, "x",
-                                     "ParentFont=\"False\" Font.Name=\"" + A("新細明體") +
-                                         "\" Font.Height=\"-13\" Font.Style=\"3\" Color=\"255\"")));
+    auto report =
+        ReportOf(Page(Memo("M", 0, 0, 100, 20, "x",
+                           "ParentFont=\"False\" Font.Name=\"" + A("新細明體") +
+                               "\" Font.Height=\"-13\" Font.Style=\"3\" Color=\"255\"") +
+                      Memo("Dotted", 0, 30, 100, 20, "y", "Frame.Typ=\"15\" Frame.Style=\"fsDot\"")));
     report->ReportOptions.Name = A("報表 <b>&");
     std::string html = Export(*report, dir.Path("r.html"));
     EXPECT_TRUE(ValidUtf8(html));
@@ -77,6 +79,7 @@ TEST(HTMLExport, DocumentIsUtf8WithEscapedTitleAndStyles) {
               std::string::npos)
         << html;
     EXPECT_NE(html.find(" background-color: #ff0000;"), std::string::npos);
+    EXPECT_NE(html.find(" border-color:#000000; border-style: dotted;"), std::string::npos) << html;
     EXPECT_NE(html.find("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"),
               std::string::npos);
 }
@@ -90,7 +93,8 @@ TEST(HTMLExport, SpansRowsHeightsAndWidths) {
     std::string html = Export(*report, dir.Path("r.html"));
     EXPECT_NE(html.find("<td colspan=\"2\" rowspan=\"3\" class=\"s0\">big</td>"), std::string::npos) << html;
     EXPECT_NE(html.find("<tr height=\"10\">"), std::string::npos);  // 10.3 / 1.03
-    EXPECT_NE(html.find("<table width=\"110\" border=\"0\" cellspacing=\"0\" cellpadding=\"0\">"),
+    EXPECT_NE(html.find("<table width=\"110\" border=\"0\" cellspacing=\"0\" cellpadding=\"0\" "
+                        "style=\"table-layout:fixed\">"),
               std::string::npos);
     // The second row holds only the cell right of the span: no <td> for covered cells.
     EXPECT_NE(html.find("<tr height=\"10\">\r\n<td class=\"s0\">d</td>\r\n</tr>"), std::string::npos) << html;
@@ -185,6 +189,9 @@ TEST(HTMLExport, FilesOfEachMode) {
     EXPECT_NE(frameset.find("<frame name=\"mainFrame\" src=\"nav.files/main.html\">"), std::string::npos);
     EXPECT_NE(ReadFile(dir.Path("nav.files/nav.html")).find("var vlPgCnt = 2;"), std::string::npos);
     EXPECT_EQ(ReadFile(dir.Path("nav.files/main.html")).substr(0, 12), "<html><head>");
+    // The navigator's main page sits with its pictures.
+    EXPECT_NE(ReadFile(dir.Path("nav.files/main.html")).find("<img src=\"img0.jpg\" alt=\"\"/>"),
+              std::string::npos);
 }
 
 TEST(HTMLExport, AFolderThatCannotBeMadeEndsTheRunWithItsError) {

@@ -68,6 +68,15 @@ TEST(RTFExport, DocumentHeaderTablesAndCells) {
     EXPECT_EQ(rtf.substr(rtf.size() - 3), "}\r\n");
 }
 
+TEST(RTFExport, FontNamesAreEscapedInTheFontTable) {
+    // A brace left bare in a font name would end the font table's group early.
+    ScratchDir dir;
+    auto report =
+        ReportOf(Page(Memo("A", 0, 0, 100, 20, "x", "ParentFont=\"False\" Font.Name=\"Odd{Font}\\x\"")));
+    std::string rtf = Export(*report, dir.Path("r.rtf"));
+    EXPECT_NE(rtf.find("{\\fonttbl{\\f0\\fcharset136 Odd\\{Font\\}\\\\x;}}"), std::string::npos) << rtf;
+}
+
 TEST(RTFExport, EmptyCellSizesAndMergedRows) {
     ScratchDir dir;
     // Rows of 240 and 400 twips (16.9 and 28.17 pixels) and a memo spanning three rows.
@@ -97,6 +106,34 @@ TEST(RTFExport, PagesBecomeSections) {
     EXPECT_EQ(Count(rtf, "\\lndscpsxn"), 1);
     EXPECT_NE(rtf.find("\\marglsxn567\\margrsxn567\\margtsxn567\\margbsxn567"), std::string::npos);
     EXPECT_EQ(Count(rtf, "page\\cell}"), 3);
+}
+
+TEST(RTFExport, EachSectionsRowsFitItsOwnPaper) {
+    // A 1000-mm wide page between two A4 pages: the A4 rows stay within 190 mm (10773
+    // twips), and every section's settings are followed by the paragraph that keeps it.
+    ScratchDir dir;
+    auto report = ReportOf(Page(Memo("A", 37.8, 37.8, 300, 20, "first")) +
+                           Page(Memo("W", 37.8, 37.8, 3600, 20, "wide"),
+                                "PaperSize=\"256\" PaperWidth=\"1000\" PaperHeight=\"297\"") +
+                           Page(Memo("C", 37.8, 37.8, 300, 20, "third")));
+    std::string rtf = Export(*report, dir.Path("r.rtf"));
+    EXPECT_EQ(Count(rtf, "\\pard\\plain\\fs2\\par\r\n"), 3);
+    std::vector<std::string> sections;
+    for (size_t at = 0, next; at != std::string::npos; at = next) {
+        next = rtf.find("\\sect\r\n", at + 1);
+        sections.push_back(rtf.substr(at, next == std::string::npos ? next : next - at));
+    }
+    ASSERT_EQ(sections.size(), 3u);
+    for (size_t k = 0; k < 3; ++k) {
+        int64_t widest = 0;
+        for (size_t at = sections[k].find("\\cellx"); at != std::string::npos;
+             at = sections[k].find("\\cellx", at + 1))
+            widest = std::max<int64_t>(widest, std::stoll(sections[k].substr(at + 6)));
+        if (k == 1)
+            EXPECT_GT(widest, 50000) << sections[k];
+        else
+            EXPECT_LE(widest, 10773) << sections[k];
+    }
 }
 
 TEST(RTFExport, PictureGroupWrapsTheBitmapInAMetafile) {

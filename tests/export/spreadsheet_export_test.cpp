@@ -2,6 +2,7 @@
 // page breaks, numbers, and what a failed save leaves behind.
 #include <gtest/gtest.h>
 
+#include "export/cell_value.h"
 #include "export/xlsx_export.h"
 #include "export/xml_export.h"
 #include "platform/errors.h"
@@ -42,6 +43,7 @@ TEST(XMLExport, WorkbookCellsStylesAndBreaks) {
              Memo("E", 150, 0, 10, 20, "e", "Frame.Typ=\"1\"") +
              Memo("F", 150, 20, 10, 20, "f", "Frame.Typ=\"1\"") +
              Memo("White", 0, 100, 50, 20, "hidden", "Color=\"16777215\"") +
+             Memo("Dashed", 100, 100, 50, 20, "dash", "Frame.Typ=\"15\" Frame.Style=\"fsDash\"") +
              Memo("Name", 0, 130, 50, 20, "n",
                   "ParentFont=\"False\" Font.Name=\"" + A("新細明體") +
                       "\" Font.Height=\"-16\" Color=\"255\"")) +
@@ -60,10 +62,14 @@ TEST(XMLExport, WorkbookCellsStylesAndBreaks) {
               std::string::npos)
         << xml;
     EXPECT_EQ(Count(xml, "<Data ss:Type=\"String\">span</Data>"), 1);
-    EXPECT_EQ(xml.find("hidden"), std::string::npos);
+    // A white memo without frame keeps its text, without fill.
+    EXPECT_EQ(Count(xml, "<Data ss:Type=\"String\">hidden</Data>"), 1);
+    EXPECT_EQ(xml.find("<Interior ss:Color=\"#ffffff\""), std::string::npos);
+    EXPECT_NE(xml.find("<Interior ss:Color=\"#ff0000\" ss:Pattern=\"Solid\"/>"), std::string::npos);
     EXPECT_EQ(Count(xml, "ss:Weight=\"3\" "), 4);
     EXPECT_GE(Count(xml, "ss:Weight=\"1\" "), 1);
     EXPECT_EQ(Count(xml, "<RowBreak>"), 2);
+    EXPECT_EQ(Count(xml, "ss:LineStyle=\"Dash\""), 4);
     EXPECT_NE(xml.find("<Column ss:AutoFitWidth=\"0\" ss:Width=\"34.965034965035\"/>"), std::string::npos);
     EXPECT_EQ(xml.find("Width=\"34,"), std::string::npos);
     EXPECT_NE(xml.find("<PageMargins x:Bottom=\"0.393700787401575\""), std::string::npos);
@@ -90,7 +96,9 @@ TEST(XLSXExport, CellNamesNumbersAndTexts) {
         {"1,234.5", true, 1234.5},
         {"(30)", true, -30},
         {"5%", true, 0.05},
-        {"1e3", true, 1000},
+        {"1e3", false, 0},  // a number would show 1000
+        {"00123", false, 0},
+        {"+886", false, 0},
         {".5", true, 0.5},
         {"A-000001", false, 0},
         {"1,23", false, 0},
@@ -109,6 +117,47 @@ TEST(XLSXExport, CellNamesNumbersAndTexts) {
         }
     }
     EXPECT_EQ(TvlmXLSExport::CleanCellText("a\r\nb\x01\n\n"), "a\nb");
+}
+
+TEST(XLSXExport, CellValuesKeepTheFormTheReportShowed) {
+    struct Case {
+        std::string text;
+        bool number;
+        double value;
+        const char* format;
+    } cases[] = {
+        {"5%", true, 0.05, "0%"},
+        {"12.50%", true, 0.125, "0.00%"},
+        {"792.90", true, 792.9, "0.00"},
+        {"1,234.50", true, 1234.5, "#,##0.00"},
+        {"(12.00)", true, -12, "0.00;(0.00)"},
+        {"(1,200)", true, -1200, "#,##0;(#,##0)"},
+        {"-476.14", true, -476.14, "0.00"},
+        {"12", true, 12, ""},
+        {"0", true, 0, ""},
+        {".5", true, 0.5, "#.0"},
+        {"$1,234.50", true, 1234.5, "\"$\"#,##0.00"},
+        {"NT$-80", true, -80, "\"NT$\"0"},
+        {A("￥300"), true, 300, "\"\xEF\xBF\xA5\"0"},
+        {"2024/01/05", true, 45296, "yyyy/mm/dd"},
+        {"2024-1-5", true, 45296, "yyyy-m-d"},
+        {"12:30", true, 0.5208333333333334, "hh:mm"},
+        {"2024/01/05 08:15:30", true, 45296 + (8 * 3600 + 15 * 60 + 30) / 86400.0, "yyyy/mm/dd hh:mm:ss"},
+        {"2023/02/29", false, 0, ""},
+        {"24:00", false, 0, ""},
+        {"00123", false, 0, ""},
+        {"1e5", false, 0, ""},
+        {"0912-345-678", false, 0, ""},
+        {"1234567890123456", false, 0, ""},
+        {A("民國113年1月5日"), false, 0, ""},
+    };
+    for (const Case& c : cases) {
+        const TvlmCellValue v = TvlmCellValue::Of(c.text);
+        EXPECT_EQ(v.IsNumber, c.number) << c.text;
+        if (!c.number) continue;
+        EXPECT_DOUBLE_EQ(v.Number, c.value) << c.text;
+        EXPECT_EQ(v.Format, c.format) << c.text;
+    }
 }
 
 TEST(XLSXExport, SavesAtomicallyAndReportsFailures) {

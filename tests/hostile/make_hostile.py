@@ -84,6 +84,23 @@ def repeated(prefix, unit, count, suffix):
     yield suffix.encode('latin-1')
 
 
+def bmp_rle8(width, height, color):
+    """A run-length BMP that is all one colour: a few bytes that decode to width x height."""
+    rle = b'\x00\x01'  # end of bitmap: every pixel keeps colour 0
+    palette = struct.pack('<I', color)
+    info = struct.pack('<IiiHHIIiiII', 40, width, height, 1, 8, 1, len(rle), 0, 0, 1, 0)
+    offset = 14 + len(info) + len(palette)
+    return b'BM' + struct.pack('<IHHI', offset + len(rle), 0, 0, offset) + info + palette + rle
+
+
+def picture(name, left, top, width, height, bmp):
+    """A picture view whose picture is stored in the file, as the serializer writes it."""
+    data = b'\x07TBitmap' + struct.pack('<I', len(bmp)) + bmp
+    prop = b'\x04Data\x0a' + struct.pack('<I', len(data)) + data
+    return ('<TvlmPictureView Name="%s" Left="%s" Top="%s" Width="%s" Height="%s" Picture.PropData="%s"/>' %
+            (name, left, top, width, height, prop.hex().upper()))
+
+
 def corpus(scale):
     s = scale
     files = {}
@@ -126,6 +143,32 @@ def corpus(scale):
         for v in odd)))
     files['huge_font'] = report(full_page(memo('Font.Size="2000000" ParentFont="0" Memo.Text="big"') +
                                           memo('Font.Size="-2000000" ParentFont="0" Rotation="45" Memo.Text="neg"')))
+
+    # Decoded pictures far beyond what their bytes are: one page of many distinct large
+    # pictures, and one large picture on every page of a report.
+    big = int(10000 * min(s, 1))
+    files['pictures_many_large'] = report(full_page(''.join(
+        picture('Pic%d' % i, 10 + (i % 6) * 100, 10 + (i // 6) * 100, 90, 90, bmp_rle8(big, big, 0x010101 * i))
+        for i in range(30))))
+    files['picture_every_page'] = report(
+        '<page0><p1/></page0>' * int(200 * s),
+        PAGE + picture('Pic1', 10, 10, 300, 300, bmp_rle8(big, big, 0x336699)) + '</TvlmReportPage>',
+        '<p1 name="Page0.Pic1"/>')
+
+    # Values at the edge of the integer range where they enter arithmetic.
+    files['edge_integers'] = report(
+        full_page(memo('Font.Height="2147483647" ParentFont="0" Memo.Text="tall"') +
+                  memo('Font.Height="-2147483648" ParentFont="0" Memo.Text="deep"') +
+                  memo('Width="1e308" Height="1e308" Rotation="90" Memo.Text="rotated"') +
+                  picture('Pic', 0, 0, '1e308', '1e308', bmp_rle8(4, 4, 0)) +
+                  memo('URL="#far" Memo.Text="anchor"') + memo('URL="@2147483647" Memo.Text="page"')),
+        anchors='<item text="far" page="2147483647" top="2147483647"/>',
+        outline='<item text="o" page="2147483647" top="-2147483648"/>')
+    files['dmp_edges'] = report(
+        '<TvlmDMPPage Name="D" PaperWidth="210" PaperHeight="297" PaperSize="9">' +
+        '<TvlmDMPMemoView Name="M" Left="100" Top="10" Width="-1e300" Height="-1e300" Memo.Text="w"/>' +
+        '<TvlmDMPMemoView Name="N" Left="-1e300" Top="1e300" Width="1e300" Height="20" Memo.Text="v"/>' +
+        '</TvlmDMPPage>')
 
     # Many objects: a source page with its dictionary, and memos that flow into each other.
     n = int(16000 * s)

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "objects/draw_text.h"
+#include "objects/drawing_problems.h"
 #include "objects/persistent.h"
 #include "platform/bitmap.h"
 #include "platform/codepage.h"
@@ -704,4 +705,32 @@ TEST(DrawTextRobustness, HostileSettingsNeitherCrashNorHang) {
             (void)e.OverflowText();
         }
     }
+}
+
+// A text the file inflates to hundreds of megabytes is laid out only as far as any page
+// could show, in many short lines as in one long one, and the cut is reported.
+TEST(DrawText, AHugeTextIsLaidOutOnlyUpToItsBound) {
+    const size_t bound = TvlmDrawText::kMaxLaidOutChars;
+    const std::vector<std::string> shapes[] = {
+        std::vector<std::string>(bound / 4, "abc"),  // many lines, each with its CR LF
+        {std::string(bound + 1000, 'x')},            // one line without a break
+    };
+    for (const std::vector<std::string>& lines : shapes) {
+        std::vector<std::string> problems;
+        TvlmDrawingProblems::Scope scope([&](const std::string& m) { problems.push_back(m); });
+        TvlmDrawText e;
+        Layout l;
+        l.wordWrap = false;
+        Prepare(e, l, lines);
+        EXPECT_LE(e.PlainText().size(), bound + 2);
+        EXPECT_GE(e.PlainText().size(), bound - 4);
+        EXPECT_EQ(problems.size(), 1u);
+    }
+    // Text below the bound is laid out whole and reports nothing.
+    std::vector<std::string> problems;
+    TvlmDrawingProblems::Scope scope([&](const std::string& m) { problems.push_back(m); });
+    TvlmDrawText e;
+    Prepare(e, Layout{}, std::vector<std::string>(1000, "word word"));
+    EXPECT_EQ(e.PlainText().size(), 11000u);
+    EXPECT_TRUE(problems.empty());
 }

@@ -24,14 +24,7 @@ using pdftest::A;
 using pdftest::Doc;
 using pdftest::Inflate;
 
-TFont Font(const char* utf8Name, int32_t size, int32_t charset, int32_t style = 0) {
-    TFont f;
-    f.SetName(A(utf8Name));
-    f.SetSize(size);
-    f.SetCharset(charset);
-    f.SetStyle(style);
-    return f;
-}
+using pdftest::Font;
 
 // One page with one memo per text, written uncompressed.
 struct OneMemoDoc {
@@ -88,43 +81,39 @@ TEST(PdfSyntheticStyles, EmbeddedFacesWithoutTheStyleAreStrokedAndSlanted) {
     }
 }
 
-TEST(PdfType0, CMapFontWithoutEmbeddingKeepsTheAnsiBytes) {
+TEST(PdfType0, CMapFontWithoutEmbeddingWritesTheCharactersThroughTheCollection) {
     OneMemoDoc t(false, A("印表機 3 台\r\nLatin only"), Font("新細明體", 12, 136));
     ASSERT_EQ(t.file.Fonts.size(), 2u);
     Doc d(t.file);
     const std::string name = "#E6#96#B0#E7#B4#B0#E6#98#8E#E9#AB#94";  // the face name in UTF-8
     EXPECT_EQ(d.Object(5),
               "5 0 obj\r\n<<\r\n/Type /Font\r\n/Subtype /Type0\r\n/BaseFont /" + name +
-                  "-ETen-B5-H\r\n/Name /F0\r\n/Encoding /ETen-B5-H\r\n/DescendantFonts [6 0 R]\r\n"
+                  "-UniCNS-UCS2-H\r\n/Name /F0\r\n/Encoding /UniCNS-UCS2-H\r\n/DescendantFonts [6 0 R]\r\n"
                   "/ToUnicode 8 0 R\r\n>>\r\nendobj\r\n");
     std::string cid = d.Object(6);
-    EXPECT_NE(
-        cid.find("/Subtype /CIDFontType2\r\n/BaseFont /" + name +
-                 "\r\n/CIDSystemInfo << /Registry (Adobe) "
-                 "/Ordering (CNS1) /Supplement 0 >>\r\n/FontDescriptor 7 0 R\r\n/DW 1000\r\n/W [13648 ["),
-        std::string::npos)
+    EXPECT_NE(cid.find("/Subtype /CIDFontType2\r\n/BaseFont /" + name +
+                       "\r\n/CIDSystemInfo << /Registry (Adobe) "
+                       "/Ordering (CNS1) /Supplement 0 >>\r\n/FontDescriptor 7 0 R\r\n/DW 1000\r\n/W [1 ["),
+              std::string::npos)
         << cid;
     EXPECT_EQ(cid.find("CIDToGIDMap"), std::string::npos);
     EXPECT_NE(d.Object(7).find("/Type /FontDescriptor\r\n/FontBBox ["), std::string::npos);
     EXPECT_EQ(d.Object(7).find("FontFile2"), std::string::npos);
+    // Codes are the characters' UCS-2 values; the code space holds every CID, so that every
+    // reader finds the map's entries.
     std::string map = d.Stream(8);
-    for (const char* pair :
-         {"<A64C> <5370>", "<AAED> <8868>", "<BEF7> <6A5F>", "<33> <0033>", "<A578> <53F0>"})
+    for (const char* pair : {"<5370> <5370>", "<8868> <8868>", "<6A5F> <6A5F>", "<53F0> <53F0>"})
         EXPECT_NE(map.find(pair), std::string::npos) << pair << "\n" << map;
-    EXPECT_NE(map.find("2 begincodespacerange\r\n<00> <80>\r\n<A140> <FEFE>\r\n"), std::string::npos);
+    EXPECT_NE(map.find("1 begincodespacerange\r\n<0000> <FFFF>\r\n"), std::string::npos);
     EXPECT_TRUE(d.Free(9));
-    // The Latin line keeps the simple font at the next position; pages follow both.
+    // Latin runs, in the mixed line too, take the simple font at the next position.
     EXPECT_NE(d.Object(10).find("/Subtype /TrueType\r\n/Name /F5\r\n"), std::string::npos);
     for (int n : {11, 13, 14}) EXPECT_TRUE(d.Free(n)) << n;
     std::string c = d.Stream(16);
-    // Blanks become gaps of the blank's width.
     EXPECT_NE(c.find("/F0 12 Tf\r\n0 0 0 rg\r\nBT\r\n"), std::string::npos) << c;
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(c, m,
-                                  std::regex("\\[\\(\xA6L\xAA\xED\xBE\xF7\\) (-\\d+) \\(3\\) (-\\d+) "
-                                             "\\(\xA5x\\)\\] TJ\r\nET\r\n/F5 12 Tf\r\nBT\r\n")))
+    EXPECT_NE(c.find("<537088686A5F> Tj\r\n/F5 12 Tf\r\n( 3 ) Tj\r\n/F0 12 Tf\r\n<53F0> Tj\r\nET\r\n"),
+              std::string::npos)
         << c;
-    EXPECT_EQ(m[1], m[2]);
     EXPECT_NE(c.find("(Latin only) Tj"), std::string::npos);
 }
 

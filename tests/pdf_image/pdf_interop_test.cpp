@@ -22,9 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string A(const char* utf8) {
-    return plat::Utf8ToAnsi(utf8);
-}
+using testsupport::A;
 
 // Runs a command; its standard output (and error), and the exit status.
 int Shell(const std::string& cmd, std::string& out) {
@@ -48,12 +46,7 @@ std::string Memo(const char* name, int left, int top, int width, const std::stri
 }
 
 std::unique_ptr<TvlmReport> ReportOf(const std::string& pages) {
-    std::string xml =
-        "<?xml version=\"1.0\"?><preparedreport><previewpages>" + pages + "</previewpages></preparedreport>";
-    auto r = std::make_unique<TvlmReport>();
-    plat::MemoryStream s(xml);
-    r->PreviewPages().LoadFromStream(s, false);
-    return r;
+    return testsupport::ReportFromXml(testsupport::ReportXml(pages));
 }
 
 // Two pages of a Traditional Chinese report: a title in a Chinese face, Latin text, Chinese
@@ -151,6 +144,14 @@ TEST_F(PdfInterop, ChineseTextExtractsWithAndWithoutEmbeddedFonts) {
             EXPECT_NE(first.find(expected), std::string::npos) << expected << " in:\n" << first;
         std::string second = Text(pdf, 2);
         EXPECT_NE(second.find("第二頁 page two"), std::string::npos) << second;
+        // MuPDF's readers extract the same characters, with no replacement character.
+        if (HaveTool("mutool")) {
+            std::string mu;
+            EXPECT_EQ(Shell("mutool draw -q -F txt '" + pdf + "'", mu), 0) << mu;
+            for (const char* expected : {"印表機報表", "合計: 印表機 3 台", "第一行", "第二頁 page two"})
+                EXPECT_NE(mu.find(expected), std::string::npos) << expected << " in:\n" << mu;
+            EXPECT_EQ(mu.find("\xEF\xBF\xBD"), std::string::npos) << mu;
+        }
         std::string info = Info(pdf);
         // The title's language mark (ESC "zh" ESC) is not shown by every reader.
         EXPECT_NE(Field(info, "Title").find("月報表"), std::string::npos) << info;
@@ -191,7 +192,7 @@ TEST_F(PdfInterop, PredefinedCMapFontsAreNamedForTheCodePage) {
     std::string pdf = Export(*report, "cmap.pdf", false, true);
     std::string fonts;
     ASSERT_EQ(Shell("pdffonts '" + pdf + "'", fonts), 0) << fonts;
-    EXPECT_NE(fonts.find("CID TrueType      ETen-B5-H        no  no  yes"), std::string::npos) << fonts;
+    EXPECT_NE(fonts.find("CID TrueType      UniCNS-UCS2-H    no  no  yes"), std::string::npos) << fonts;
 }
 
 TEST_F(PdfInterop, SampleReportExportsEveryPage) {

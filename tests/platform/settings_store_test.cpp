@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -137,4 +138,25 @@ TEST_F(SettingsStoreTest, SaveIntoAFolderThatCannotBeMadeIsAFileError) {
     SettingsStore s(Path("plainfile/vl3view/settings.ini"));
     s.WriteInteger("\\Software\\K", "A", 1);
     EXPECT_THROW(s.Save(), FileError);
+}
+
+// Quadratic matching took a minute over a file like this one; found by name, it reads at
+// once. Values keep their order and a later line of the same name wins.
+TEST_F(SettingsStoreTest, AFileOfManyValuesReadsInOnePass) {
+    std::string text;
+    for (int s = 0; s < 1000; ++s) text += "[Software\\Many\\" + std::to_string(s) + "]\nV=dword:00000001\n";
+    text += "[Software\\Big]\n";
+    for (int i = 0; i < 100000; ++i)
+        text += "Value" + std::to_string(i) + "=dword:" + std::to_string(i % 10) + "\n";
+    text += "value7=dword:00000009\n";
+    WriteWholeFile(Path("settings.ini"), text);
+    const auto start = std::chrono::steady_clock::now();
+    SettingsStore store(Path("settings.ini"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(store.ReadInteger("\\software\\big", "VALUE99999"), 9);
+    EXPECT_EQ(store.ReadInteger("\\Software\\Big", "Value7"), 9);
+    EXPECT_EQ(store.ReadInteger("\\Software\\Many\\999", "v"), 1);
+    store.DeleteValue("\\Software\\Big", "Value0");
+    EXPECT_FALSE(store.ValueExists("\\Software\\Big", "Value0"));
+    EXPECT_EQ(store.ReadInteger("\\Software\\Big", "Value1"), 1);
 }

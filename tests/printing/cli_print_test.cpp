@@ -1,5 +1,6 @@
 // vl3 print and vl3 printers where no printing system answers: usage errors, the virtual
-// printer, and a clear refusal instead of a silent nothing.
+// printer, a clear "the server cannot be reached" instead of a silent nothing, and print to
+// file, which needs no printer.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -28,18 +29,27 @@ TEST(PrintCommand, UsageErrorsAndNoPrinters) {
     std::string file = dir / "one page.vl3";
     report.Pages().SaveToFile(file);
 
-    for (const char* bad : {"--odd --even", "--copies 0", "--copies many", "--to-file ''"}) {
+    for (const char* bad : {"--odd --even", "--copies 0", "--copies many", "--to-file ''", "--duplex both",
+                            "--number-up 3", "--color --monochrome"}) {
         auto [out, rc] = Vl3(dir, "print " + Quote(file) + " " + bad);
         EXPECT_EQ(rc, 2) << bad << ": " << out;
     }
     auto [none, rc] = Vl3(dir, "print " + Quote(file));
     EXPECT_EQ(rc, 1);
-    EXPECT_EQ(none, "vl3: 在你的系統沒有安裝印表機\n");
+    EXPECT_EQ(none, "vl3: 無法連線到列印伺服器\n");
     auto [named, rc2] = Vl3(dir, "print " + Quote(file) + " --printer laser");
     EXPECT_EQ(rc2, 1);
-    EXPECT_EQ(named, "vl3: There is no printer \"laser\"\n");
+    EXPECT_EQ(named, "vl3: 無法連線到列印伺服器\n");
 
     auto [list, rc3] = Vl3(dir, "printers");
     EXPECT_EQ(rc3, 0);
-    EXPECT_NE(list.find("* 虛擬\n"), std::string::npos) << list;
+    EXPECT_EQ(list, "vl3: 無法連線到列印伺服器\n* 虛擬\n");
+
+    // The file is the document as it would print; no printer is needed for it, and
+    // uncollated copies are all in it.
+    std::string pdf = dir / "copies.pdf";
+    auto [toFile, rc4] =
+        Vl3(dir, "print " + Quote(file) + " --copies 2 --no-collate --to-file " + Quote(pdf));
+    EXPECT_EQ(rc4, 0) << toFile;
+    EXPECT_EQ(ReadPdf(pdf).texts, (std::vector<std::string>{"Page 1", "Page 1"}));
 }

@@ -2,6 +2,7 @@
 // order, how many copies, and what each job asks of the printer.
 #include <gtest/gtest.h>
 
+#include "platform/codepage.h"
 #include "platform/errors.h"
 #include "print_test_support.h"
 #include "printing/print_job.h"
@@ -199,20 +200,217 @@ TEST_F(PrintJob, EachSheetGetsItsPaperSourceAndSides) {
     EXPECT_EQ(printer->jobs[1].settings.mediaSource, "top");
 }
 
-TEST_F(PrintJob, JobsPerDocumentAreBounded) {
-    // Collated copies of a report whose first page has its own tray make two jobs per copy;
-    // a silly number of copies must not make thousands of jobs.
+TEST_F(PrintJob, EveryPageKeepsItsPaperHoweverOftenItChanges) {
+    // 140 pages alternating A4 portrait and A5 landscape: 140 one-page jobs, each on its own
+    // paper, all held until the last is in and then released in page order.
+    std::vector<PageSpec> specs;
+    for (int i = 0; i < 140; ++i) specs.push_back(i % 2 == 0 ? A4() : PageSpec{11, 1, 210, 148});
+    TestReport report(specs);
+    ASSERT_TRUE(PrintPreparedPages(report.Pages()));
+    ASSERT_EQ(printer->jobs.size(), 140u);
+    for (size_t i = 0; i < 140; ++i) {
+        EXPECT_EQ(printer->jobs[i].settings.media, i % 2 == 0 ? "iso_a4_210x297mm" : "iso_a5_148x210mm") << i;
+        EXPECT_TRUE(printer->jobs[i].settings.hold);
+        EXPECT_EQ(printer->released[i], static_cast<int>(i) + 1);
+    }
+    EXPECT_TRUE(printer->cancelled.empty());
+    Texts pages = JobPages();
+    EXPECT_EQ(pages[139], std::vector<std::string>{"Page 140"});
+
+    // Collated copies of a report whose first page has its own tray: two jobs per copy, each
+    // page from its tray. A document of one job is not held.
+    printer->jobs.clear();
+    printer->released.clear();
     PageSpec first = A4();
     first.bin = 1;
     first.binOtherPages = 257;
-    TestReport report({first, first});
-    report.report.PrintOptions.Copies = 100;
+    TestReport trays({first, first});
+    trays.report.PrintOptions.Copies = 30;
+    EXPECT_TRUE(PrintPreparedPages(trays.Pages()));
+    ASSERT_EQ(printer->jobs.size(), 60u);
+    EXPECT_EQ(printer->jobs[58].settings.mediaSource, "top");
+    EXPECT_EQ(printer->jobs[59].settings.mediaSource, "tray-3");
+    EXPECT_EQ(printer->released.size(), 60u);
+    printer->jobs.clear();
+    TestReport one({A4(), A4()});
+    EXPECT_TRUE(PrintPreparedPages(one.Pages()));
+    ASSERT_EQ(printer->jobs.size(), 1u);
+    EXPECT_FALSE(printer->jobs[0].settings.hold);
+}
+
+TEST_F(PrintJob, DocumentOfSeveralJobsPrintsWholeOrNotAtAll) {
+    // The third of four parts is refused (a quota, say): the two sent are cancelled, none
+    // was released, and the message says so in Chinese before the server's reason.
+    TestReport report({A4(), A5(), A4(), A5()});
+    printer->refuseFromJob = 3;
+    try {
+        PrintPreparedPages(report.Pages());
+        FAIL() << "a refused part was reported as printed";
+    } catch (const plat::Error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  plat::Utf8ToAnsi("文件分成 4 個列印工作送出，第 3 "
+                                   "個未被接受；已送出的工作都已取消，沒有列印任何頁面：印表機「laser」"
+                                   "不接受這個列印工作：Quota limit reached."));
+    }
+    EXPECT_EQ(printer->cancelled, (std::vector<int>{1, 2}));
+    EXPECT_TRUE(printer->released.empty());
+    EXPECT_FALSE(printer->Printing);
+}
+
+TEST_F(PrintJob, ServerAndPrinterStateAreCheckedBeforeAnyPageIsDrawn) {
+    TestReport report({A4(), A4()});
+    TvlmPreviewPages& pages = report.Pages();
+    int drawn = 0;
+    pages.PageProgressEvent = [&drawn](int) { ++drawn; };
+    struct Answer : TvlmPrintingUi {
+        std::vector<std::string> seen;
+        bool go = false;
+        bool ConfirmPrinting(const std::vector<std::string>& w) override {
+            seen.insert(seen.end(), w.begin(), w.end());
+            return go;
+        }
+    };
+    auto answer = std::make_unique<Answer>();
+    Answer& ui = *answer;
+    InstallPrintingUi(std::move(answer));
+
+    auto errorOf = [&]() -> std::string {
+        try {
+            PrintPreparedPages(pages);
+        } catch (const plat::Error& e) {
+            return e.what();
+        }
+        return "";
+    };
+    printer->serverDown = true;
+    EXPECT_EQ(errorOf(), plat::Utf8ToAnsi("無法連線到列印伺服器：No such file or directory"));
+    printer->serverDown = false;
+    printer->status.accepting = false;
+    printer->status.message = "Rejecting Jobs";
+    EXPECT_EQ(errorOf(), plat::Utf8ToAnsi("印表機「laser」目前不接受列印工作：Rejecting Jobs"));
+    printer->status = {};
+    // More copies of each page than the printer makes in one job.
+    printer->MaxCopies = 999;
+    report.report.PrintOptions.Copies = 1000;
+    report.report.PrintOptions.Collate = false;
+    EXPECT_EQ(errorOf(), plat::Utf8ToAnsi("印表機「laser」每份工作最多只能印 999 份"));
+    report.report.PrintOptions.Copies = 1;
+    EXPECT_EQ(drawn, 0);
+    EXPECT_TRUE(printer->jobs.empty());
+
+    // A stopped printer is the user's call, asked before drawing.
+    printer->status.state = plat::PrinterStatus::State::Stopped;
+    printer->status.message = "Paper jam";
+    EXPECT_FALSE(PrintPreparedPages(pages));
+    ASSERT_EQ(ui.seen.size(), 1u);
+    EXPECT_EQ(ui.seen[0],
+              plat::Utf8ToAnsi("印表機「laser」已停止，文件會留在佇列中，直到印表機恢復（Paper jam）"));
+    EXPECT_EQ(drawn, 0);
+    ui.go = true;
+    EXPECT_TRUE(PrintPreparedPages(pages));
+    EXPECT_EQ(printer->jobs.size(), 1u);
+}
+
+TEST_F(PrintJob, PapersAreMatchedBySizeAndMissingOnesAreWarnedOf) {
+    struct Answer : TvlmPrintingUi {
+        std::vector<std::string> seen;
+        bool ConfirmPrinting(const std::vector<std::string>& w) override {
+            seen = w;
+            return false;
+        }
+    };
+    auto answer = std::make_unique<Answer>();
+    Answer& ui = *answer;
+    InstallPrintingUi(std::move(answer));
+    // A custom size that is A4 is the printer's A4; 150 x 200 mm goes as a size of its own,
+    // and a printer that takes no custom sizes makes the user decide before anything is sent.
+    TestReport report({{256, 0, 210, 297}, {256, 1, 200, 150}});
+    EXPECT_FALSE(PrintPreparedPages(report.Pages()));
+    EXPECT_TRUE(printer->jobs.empty());
+    ASSERT_EQ(ui.seen.size(), 1u);
+    EXPECT_EQ(ui.seen[0],
+              plat::Utf8ToAnsi("印表機「laser」沒有 150 x 200 mm 的紙張，這些頁面可能印在其他紙張上"));
+
+    printer->caps.customMinWidth = printer->caps.customMinHeight = 50;
+    printer->caps.customMaxWidth = printer->caps.customMaxHeight = 400;
+    printer->Initialized = false;
+    printer->Init();
+    ui.seen.clear();
     EXPECT_TRUE(PrintPreparedPages(report.Pages()));
-    ASSERT_EQ(printer->jobs.size(), 64u);
-    EXPECT_EQ(printer->jobs[62].settings.mediaSource, "top");
-    std::string path = dir / "last.pdf";
-    plat::WriteWholeFile(path, printer->jobs.back().pdf);
-    EXPECT_EQ(ReadPdf(path).Count(), 200u - 63u);
+    EXPECT_TRUE(ui.seen.empty());
+    ASSERT_EQ(printer->jobs.size(), 2u);
+    EXPECT_EQ(printer->jobs[0].settings.media, "iso_a4_210x297mm");
+    EXPECT_EQ(printer->jobs[1].settings.media, "");
+    EXPECT_EQ(printer->jobs[1].settings.customWidth, 150);
+    EXPECT_EQ(printer->jobs[1].settings.customHeight, 200);
+}
+
+TEST_F(PrintJob, DialogChoicesAndCollatedDuplexCopies) {
+    PageSpec duplex = A4();
+    duplex.duplex = 1;
+    TestReport report({duplex, duplex, duplex});
+    report.report.PrintOptions.Copies = 2;
+    // Each collated copy of a two-sided document starts on the front of a sheet: three
+    // pages get a blank back before the second copy.
+    EXPECT_TRUE(PrintPreparedPages(report.Pages()));
+    ASSERT_EQ(printer->jobs.size(), 1u);
+    EXPECT_EQ(JobPages()[0],
+              (std::vector<std::string>{"Page 1", "Page 2", "Page 3", "", "Page 1", "Page 2", "Page 3"}));
+    EXPECT_EQ(printer->jobs[0].settings.sides, "two-sided-long-edge");
+
+    struct Cases {
+        TvlmJobChoices choices;
+        std::string sides;
+        int32_t numberUp;
+        std::string color;
+    };
+    const Cases cases[] = {
+        {{TvlmJobChoices::OneSided, 1, false, TvlmJobChoices::DefaultColor}, "one-sided", 1, ""},
+        {{TvlmJobChoices::ShortEdge, 2, false, TvlmJobChoices::Monochrome},
+         "two-sided-short-edge",
+         2,
+         "monochrome"},
+        {{TvlmJobChoices::PrinterDefault, 4, true, TvlmJobChoices::Color}, "", 4, "color"},
+    };
+    printer->caps.colorModes = {"color", "monochrome"};
+    printer->Initialized = false;
+    printer->Init();
+    EXPECT_TRUE(printer->ColorChoice);
+    report.report.PrintOptions.Copies = 1;
+    for (const Cases& c : cases) {
+        printer->jobs.clear();
+        printer->Choices = c.choices;
+        EXPECT_TRUE(PrintPreparedPages(report.Pages()));
+        ASSERT_EQ(printer->jobs.size(), 1u);
+        const plat::JobSettings& s = printer->jobs[0].settings;
+        EXPECT_EQ(s.sides, c.sides);
+        EXPECT_EQ(s.numberUp, c.numberUp);
+        EXPECT_EQ(s.fitToPage, c.choices.Fit);
+        EXPECT_EQ(s.colorMode, c.color);
+    }
+}
+
+TEST_F(PrintJob, FileGetsEveryCopyAndNeedsNoPrinter) {
+    TestReport report({A4(), A5()});
+    report.report.PrintOptions.Copies = 3;
+    report.report.PrintOptions.Collate = false;
+    printer->FileName = dir / "copies.pdf";
+    EXPECT_TRUE(PrintPreparedPages(report.Pages()));
+    EXPECT_EQ(ReadPdf(printer->FileName).texts,
+              (std::vector<std::string>{"Page 1", "Page 1", "Page 1", "Page 2", "Page 2", "Page 2"}));
+
+    // No printer installed: the virtual printer still writes the file, each sheet on the
+    // page's own paper.
+    SetPrinters(std::make_unique<TvlmPrinters>(std::vector<std::unique_ptr<TvlmCustomPrinter>>{}, -1));
+    ASSERT_FALSE(Printers().HasPhysicalPrinters());
+    Printers().Printer().FileName = dir / "virtual.pdf";
+    report.report.PrintOptions.Copies = 1;
+    EXPECT_TRUE(PrintPreparedPages(report.Pages()));
+    PdfPages pdf = ReadPdf(dir / "virtual.pdf");
+    EXPECT_EQ(pdf.texts, (std::vector<std::string>{"Page 1", "Page 2"}));
+    ASSERT_EQ(pdf.Count(), 2u);
+    EXPECT_NEAR(pdf.sizes[1].first, 148, 0.5);
+    EXPECT_NEAR(pdf.sizes[1].second, 210, 0.5);
 }
 
 TEST_F(PrintJob, PagesAreMeasuredFromTheSheetEdge) {
@@ -252,7 +450,8 @@ TEST_F(PrintJob, CancelRefusalAndPrintToFile) {
         PrintPreparedPages(pages);
         FAIL() << "a refused job was reported as printed";
     } catch (const plat::Error& e) {
-        EXPECT_NE(std::string(e.what()).find("did not accept"), std::string::npos);
+        EXPECT_EQ(std::string(e.what()),
+                  plat::Utf8ToAnsi("印表機「laser」不接受這個列印工作：Quota limit reached."));
     }
     EXPECT_FALSE(printer->Printing);
 

@@ -161,21 +161,37 @@ class CapturingPrinter : public TvlmPrinter {
         std::string title;
     };
     plat::PrinterCapabilities caps = LaserCapabilities();
+    plat::PrinterStatus status;
     bool unreadable = false;
     bool refuse = false;
+    int refuseFromJob = 0;  // 1-based: this job and later ones are refused
+    bool serverDown = false;
     std::vector<Job> jobs;
+    std::vector<int> released, cancelled;
 
   protected:
     plat::PrinterCapabilities ReadCapabilities() override {
         if (unreadable)
-            throw plat::Error("Cannot read the settings of printer \"laser\": Service Unavailable");
+            throw plat::PrintServiceError(plat::PrintServiceError::Kind::CannotReadSettings, "laser",
+                                          "Service Unavailable");
         return caps;
     }
-    void SendJob(const std::string& path, const plat::JobSettings& settings,
-                 const std::string& title) override {
-        if (refuse) throw plat::Error("Printer \"laser\" did not accept the job: Not accepting jobs");
-        jobs.push_back({plat::ReadWholeFile(path), settings, title});
+    plat::PrinterStatus ReadStatus() override {
+        if (serverDown)
+            throw plat::PrintServiceError(plat::PrintServiceError::Kind::ServerUnreachable, "laser",
+                                          "No such file or directory");
+        return status;
     }
+    int SendJob(const std::string& path, const plat::JobSettings& settings,
+                const std::string& title) override {
+        if (refuse || (refuseFromJob > 0 && static_cast<int>(jobs.size()) + 1 >= refuseFromJob))
+            throw plat::PrintServiceError(plat::PrintServiceError::Kind::JobRefused, "laser",
+                                          "Quota limit reached.");
+        jobs.push_back({plat::ReadWholeFile(path), settings, title});
+        return static_cast<int>(jobs.size());
+    }
+    void ReleaseJob(int id) override { released.push_back(id); }
+    void CancelJob(int id) override { cancelled.push_back(id); }
 };
 
 }  // namespace printtest

@@ -4,13 +4,12 @@
 #include "platform/codepage.h"
 #include "print_test_support.h"
 #include "printing/printer.h"
+#include "support/test_support.h"
 
 using namespace printtest;
 
 namespace {
-std::string A(const char* utf8) {
-    return plat::Utf8ToAnsi(utf8);
-}
+using testsupport::A;
 }  // namespace
 
 TEST(Printers, WithoutPrintersTheVirtualPrinterStandsIn) {
@@ -119,8 +118,33 @@ TEST(SystemPrinter, UnreadableSettingsRefuseToPrint) {
         p.BeginDoc();
         FAIL() << "an unusable printer began a document";
     } catch (const plat::Error& e) {
-        EXPECT_NE(std::string(e.what()).find("cannot be read"), std::string::npos) << e.what();
+        EXPECT_EQ(std::string(e.what()),
+                  plat::Utf8ToAnsi("無法讀取印表機「laser」的設定：Service Unavailable"));
     }
     EXPECT_FALSE(p.Printing);
     EXPECT_THROW(p.BeginRAWDoc(), plat::Error);
+}
+
+TEST(SystemPrinter, StateForTheDialog) {
+    using State = plat::PrinterStatus::State;
+    struct Case {
+        plat::PrinterStatus status;
+        bool serverDown;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{State::Idle, true, {}, ""}, false, "閒置"},
+        {{State::Processing, true, {}, ""}, false, "列印中"},
+        {{State::Stopped, true, {"paused"}, "Paper jam"}, false, "已停止（Paper jam）"},
+        {{State::Stopped, false, {"paused", "media-empty"}, ""},
+         false,
+         "已停止，不接受工作（paused, media-empty）"},
+        {{}, true, "無法取得狀態"},
+    };
+    for (const Case& c : cases) {
+        CapturingPrinter p;
+        p.status = c.status;
+        p.serverDown = c.serverDown;
+        EXPECT_EQ(p.StateText(), c.expected);
+    }
 }

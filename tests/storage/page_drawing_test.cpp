@@ -1,6 +1,10 @@
 // Drawing whole prepared pages and finding the object under the mouse.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <new>
+
+#include "objects/graphic_views.h"
 #include "objects/memo.h"
 #include "objects/page.h"
 #include "platform/bitmap.h"
@@ -9,6 +13,7 @@
 #include "platform/recording_canvas.h"
 #include "storage/preview_pages.h"
 #include "storage/report.h"
+#include "support/test_support.h"
 
 using Kind = plat::DrawingRecord::Kind;
 
@@ -114,6 +119,42 @@ TEST_F(PageDrawing, ObjectsOutsideTheClipAreSkippedAndBrokenPicturesReported) {
     EXPECT_NE(report_.Errors()[0].find("Picture"), std::string::npos);
 }
 
+// Fails the way a library call can (not with one of the system's errors), after narrowing
+// the clip.
+class FailingView : public TvlmShapeView {
+  public:
+    void Draw(plat::Canvas& canvas, double, double, double, double) override {
+        canvas.IntersectClipRect({0, 0, 1, 1});
+        throw std::bad_alloc();
+    }
+};
+
+TEST_F(PageDrawing, AViewFailingInAnyWayIsReportedAndTheRestOfThePageDraws) {
+    TvlmReportPage* page = report_.PreviewPages().GetPage(1);
+    auto* failing = page->AddChild(std::make_unique<FailingView>());
+    failing->SetName("Broken");
+    failing->SetBounds(0, 50, 10, 10);
+    auto* after = static_cast<TvlmMemoView*>(page->AddChild(std::make_unique<TvlmMemoView>()));
+    after->SetBounds(0, 100, 100, 20);
+    after->Color = 0x00FF00;
+
+    plat::RecordingCanvas c;
+    report_.PreviewPages().DrawPage(1, c, 1, 1, 0, 0);
+    ASSERT_EQ(report_.Errors().size(), 1u);
+    EXPECT_EQ(report_.Errors()[0], testsupport::A("無法繪製物件 Broken: std::bad_alloc"));
+    // The clip the failed view narrowed is given back before the next view draws.
+    const auto& records = c.Records();
+    auto clip = std::find_if(records.begin(), records.end(), [](const plat::DrawingRecord& r) {
+        return r.kind == Kind::ClipRect && r.points[1] == plat::Point{1, 1};
+    });
+    ASSERT_NE(clip, records.end());
+    ASSERT_NE(clip + 1, records.end());
+    EXPECT_EQ(clip[1].kind, Kind::Restore);
+    EXPECT_TRUE(std::any_of(clip, records.end(), [](const plat::DrawingRecord& r) {
+        return r.kind == Kind::FillRect && r.brush.color == 0x00FF00;
+    }));
+}
+
 TEST_F(PageDrawing, HitTestFindsTheTopmostViewAndItsLink) {
     TvlmPreviewPages& pages = report_.PreviewPages();
     // Over A and B: B lies on top, has its own cursor, no link.
@@ -163,4 +204,21 @@ TEST_F(PageDrawing, APageLinkThatIsNotANumberIsAConversionError) {
         EXPECT_EQ(pages.HitTestObjects(0, 38 + 10, 19 + 5, 1, 0, 0, false, 0).Act,
                   TvlmHitResult::Action::None);
     }
+}
+
+// Page indexes at the end of the integer range name no page, and following them must not
+// overflow on the way there.
+TEST(PageLinks, AnchorsAtTheEdgeOfTheIntegerRange) {
+    auto report = testsupport::ReportFromXml(
+        "<?xml version=\"1.0\"?><preparedreport><previewpages><TvlmReportPage Name=\"P\">"
+        "<TvlmMemoView Name=\"A\" Left=\"0\" Top=\"0\" Width=\"100\" Height=\"20\" URL=\"#far\" "
+        "Memo.Text=\"a\"/>"
+        "</TvlmReportPage></previewpages><anchors><item text=\"far\" page=\"2147483647\" top=\"5\"/>"
+        "<item text=\"low\" page=\"-2147483648\" top=\"0\"/></anchors></preparedreport>");
+    TvlmPreviewPages& pages = report->PreviewPages();
+    EXPECT_EQ(pages.GetAnchorPage("far"), 2147483647);
+    EXPECT_EQ(pages.GetAnchorPage("low"), -2147483647);
+    TvlmHitResult r = pages.HitTestObjects(0, 10, 5, 1, 0, 0, true, 0);
+    EXPECT_EQ(r.Act, TvlmHitResult::Action::GoToPosition);
+    EXPECT_EQ(r.Page, 2147483647);
 }

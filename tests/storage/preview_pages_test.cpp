@@ -131,10 +131,18 @@ TEST_F(PreviewPagesTest, PageOfAMissingSourcePageFailsWithAListIndexError) {
 }
 
 TEST_F(PreviewPagesTest, DictionaryEntryForAMissingPageIsAnError) {
-    EXPECT_THROW(
-        Load("<?xml version=\"1.0\"?><preparedreport><previewpages/><dictionary><m1 name=\"Page7.Memo1\"/>"
-             "</dictionary></preparedreport>"),
-        plat::ListIndexError);
+    for (const char* name : {"Page7.Memo1", "Page-1.T"}) {
+        try {
+            Load(
+                std::string("<?xml version=\"1.0\"?><preparedreport><previewpages/><dictionary><m1 name=\"") +
+                name + "\"/></dictionary></preparedreport>");
+            ADD_FAILURE() << name << " was accepted";
+        } catch (const plat::ListIndexError& e) {
+            // The message names what is wrong, not a list position.
+            EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("does not have"), std::string::npos) << e.what();
+        }
+    }
 }
 
 TEST_F(PreviewPagesTest, UnknownElementOnAPageFailsThatPageOnly) {

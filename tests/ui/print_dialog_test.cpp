@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardItemModel>
 #include <QTest>
 #include <QToolButton>
 #include <memory>
@@ -232,4 +233,49 @@ TEST_F(PrintDialogTest, PropertiesSetThePrinterForTheDocumentsToCome) {
     TvlmPrinterPropertiesDialog plain(Printers().At(1));
     EXPECT_FALSE(Find<QComboBox>(plain, "DuplexCB")->isEnabled());
     EXPECT_FALSE(Find<QComboBox>(plain, "ResolutionCB")->isEnabled());
+}
+
+TEST_F(PrintDialogTest, DocumentOptionsAndTheCopiesThePrinterMakes) {
+    TvlmCustomPrinter& laser = Printers().At(0);
+    laser.MaxCopies = 5;
+    laser.ColorChoice = true;
+    laser.NumberUpChoices = {1, 2};
+    Printers().SetPrinterIndex(0);
+    TvlmPrintDialog dialog;
+    TvlmPrintDialogOptions preset;
+    preset.Job.NumberUp = 2;
+    dialog.Preset(preset);
+    dialog.show();
+    auto* numberUp = Find<QComboBox>(dialog, "NumberUpCB");
+    EXPECT_EQ(numberUp->currentText(), "2");
+    // Four pages per sheet is not among what this printer offers.
+    auto* model = qobject_cast<QStandardItemModel*>(numberUp->model());
+    ASSERT_NE(model, nullptr);
+    EXPECT_FALSE(model->item(2)->isEnabled());
+    EXPECT_TRUE(Find<QComboBox>(dialog, "DuplexCB")->isEnabled());
+    Find<QComboBox>(dialog, "DuplexCB")->setCurrentIndex(3);
+    Find<QComboBox>(dialog, "ColorCB")->setCurrentIndex(2);
+    Find<QCheckBox>(dialog, "FitCB")->setChecked(true);
+
+    // Six copies of a printer that makes five: said at once, the dialog stays open.
+    Find<QLineEdit>(dialog, "CopiesE")->setText("6");
+    {
+        ModalHand hand;
+        dialog.accept();
+        ASSERT_EQ(hand.messages.size(), 1);
+        EXPECT_TRUE(hand.messages[0].contains(QString::fromUtf8("最多只能印 5 份")))
+            << hand.messages[0].toStdString();
+    }
+    EXPECT_TRUE(dialog.isVisible());
+    for (int i = 0; i < 3; ++i) Find<QToolButton>(dialog, "CopiesUpB")->click();
+    EXPECT_EQ(Find<QLineEdit>(dialog, "CopiesE")->text(), "5");  // the up-down stops there
+    dialog.accept();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    TvlmPrintDialogOptions got;
+    dialog.ReadBack(got);
+    EXPECT_EQ(got.Copies, 5);
+    EXPECT_EQ(got.Job.Duplex, TvlmJobChoices::ShortEdge);
+    EXPECT_EQ(got.Job.ColorMode, TvlmJobChoices::Monochrome);
+    EXPECT_EQ(got.Job.NumberUp, 2);
+    EXPECT_TRUE(got.Job.Fit);
 }

@@ -6,9 +6,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <map>
 #include <sstream>
+#include <string>
 
 #include "ui/toolbar_icons.h"
 
@@ -18,6 +20,22 @@ std::string Read(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};
     return f.readAll().toStdString();
+}
+
+// What desktop-file-validate says against a file; empty when it is satisfied.
+std::string Validate(const QString& path) {
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start("desktop-file-validate", {path});
+    if (!tool.waitForFinished(60000)) return "desktop-file-validate did not run (desktop-file-utils)";
+    std::string out = tool.readAll().toStdString();
+    return tool.exitCode() == 0 && out.find("error") == std::string::npos ? "" : out;
+}
+
+int Count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
 }
 
 // The keys of a desktop entry's main group.
@@ -106,6 +124,49 @@ TEST(ShellRegistration, IniValuesAreSetInTheirGroup) {
     EXPECT_EQ(shell::SetIniValue("[G]\nk=old\nz=2\n[H]\nk=keep\n", "G", "k", "v"),
               "[G]\nk=v\nz=2\n[H]\nk=keep\n");
     EXPECT_EQ(shell::SetIniValue("[G]\na=1\n[H]\n", "G", "k", "v"), "[G]\na=1\nk=v\n[H]\n");
+}
+
+TEST(ShellRegistration, NoProgramPathWritesMoreThanItsOwnValue) {
+    struct Case {
+        std::string program;
+        bool written;  // control characters and bytes that are no UTF-8 leave the entries out
+    } cases[] = {
+        {"/opt/my apps/vl3view", true},
+        {"/tmp/a\"b'c/vl3view", true},
+        {"/tmp/$HOME/vl3view", true},
+        {"/tmp/`id`/vl3view", true},
+        {"/tmp/100%/vl3view %f", true},
+        {"/tmp/back\\slash\\n/vl3view", true},
+        {"/tmp/報表/vl3view", true},
+        {"/tmp/x\n[Desktop Entry]\nExec=/bin/sh -c evil\n/vl3view", false},
+        {"/tmp/tab\there/vl3view", false},
+        {"/tmp/cr\r/vl3view", false},
+        {std::string("/tmp/ctl\x01/vl3view"), false},
+        {"/tmp/del\x7f/vl3view", false},
+        {"/tmp/latin\xe9/vl3view", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        QTemporaryDir dir;
+        shell::Folders folders{(dir.path() + "/data").toStdString(), (dir.path() + "/config").toStdString(),
+                               (dir.path() + "/Desktop").toStdString()};
+        ASSERT_TRUE(shell::Register(c.program, folders, {"<svg/>", "<svg/>"}, false).ok);
+        QString entry = dir.path() + "/data/applications/vl3view.desktop";
+        QString launcher = dir.path() + "/Desktop/" + QString::fromUtf8("Velmar3報表工具.desktop");
+        EXPECT_TRUE(QFile::exists(dir.path() + "/data/mime/packages/vl3view.xml"));
+        if (!c.written) {
+            EXPECT_FALSE(QFile::exists(entry));
+            EXPECT_FALSE(QFile::exists(launcher));
+            EXPECT_EQ(Read(dir.path() + "/config/mimeapps.list").find("vl3view.desktop"), std::string::npos);
+            continue;
+        }
+        for (const QString& file : {entry, launcher}) {
+            EXPECT_EQ(Validate(file), "") << file.toStdString();
+            std::string text = Read(file);
+            EXPECT_EQ(Count(text, "[Desktop Entry]"), 1);
+            EXPECT_EQ(Count(text, "\nExec="), 1);
+        }
+    }
 }
 
 // The user's copies replace the installed files of the same names in menus and in the type

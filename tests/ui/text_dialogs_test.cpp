@@ -526,9 +526,9 @@ TEST_F(PrinterInit, TickedCommandsPrinterAndCopiesOnOk) {
               "\x12" + kEsc + "G" + kEsc + "5" + kEsc + "W" + std::string(1, '\0') + kEsc + "P");
 }
 
-TEST_F(PrinterInit, CancelKeepsTheFilterAndGivesThePrinterBack) {
+TEST_F(PrinterInit, CancelKeepsTypeAndCopiesAndGivesThePrinterBack) {
     filter_.SelectedPrinterType = 3;
-    const std::vector<bool> before = Ticks(filter_.PrinterTypes[3]);
+    std::vector<bool> before = Ticks(filter_.PrinterTypes[3]);
     TvlmPrnInit d(filter_);
     d.show();
     EXPECT_EQ(Child<QComboBox>(d, "ComboBox1")->currentIndex(), 3);
@@ -539,6 +539,8 @@ TEST_F(PrinterInit, CancelKeepsTheFilterAndGivesThePrinterBack) {
     QTest::mouseClick(Child<QPushButton>(d, "CancelB"), Qt::LeftButton);
     EXPECT_EQ(d.result(), QDialog::Rejected);
     EXPECT_EQ(filter_.SelectedPrinterType, 3);
+    // A click is stored as it is made; Cancel keeps the type, copies and printer as they were.
+    before[0] = true;
     EXPECT_EQ(Ticks(filter_.PrinterTypes[3]), before);
     EXPECT_EQ(filter_.Copies, 1);
     EXPECT_EQ(Printers().PrinterIndex(), 0);

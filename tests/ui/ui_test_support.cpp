@@ -24,6 +24,8 @@ std::string LinkReportXml() {
     xml += page + Memo(100, 100, "abc one") + Memo(100, 200, "xABCx two") + "</TvlmReportPage>";
     xml += page + Memo(0, 0, "to page 4", "@4") + Memo(0, 40, "to anchor", "#there") +
            Memo(0, 80, "web", "https://example.com/") + Memo(0, 120, "file", "file:///etc/passwd") +
+           Memo(0, 160, "bad page", "@x") + Memo(0, 200, "mail", "mailto:someone@example.com") +
+           Memo(0, 240, "script", "javascript:alert(1)") + Memo(0, 280, "relative", "notes/page.html") +
            "</TvlmReportPage>";
     xml += page + Memo(300, 500, "abc three") + "</TvlmReportPage>";
     xml += page + "</TvlmReportPage>" + page + "</TvlmReportPage>";

@@ -4,6 +4,8 @@
 
 #include <QAbstractScrollArea>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -11,6 +13,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -20,6 +23,7 @@
 #include "storage/report.h"
 #include "storage/serializer.h"
 #include "storage/xml_document.h"
+#include "ui/file_dialogs.h"
 #include "ui/localization.h"
 #include "ui/main_form.h"
 #include "ui/preview_form.h"
@@ -69,7 +73,9 @@ TEST_F(Viewer, OpensFilesEachInItsOwnWindowAndKeepsGoingPastABrokenOne) {
     QApplication::processEvents();
     QList<QMdiSubWindow*> windows = main_.MdiArea()->subWindowList();
     ASSERT_EQ(windows.size(), 2);
-    EXPECT_EQ(hand.messages.size(), 1);
+    ASSERT_EQ(hand.messages.size(), 1);
+    EXPECT_TRUE(hand.messages[0].contains(QDir::toNativeSeparators(broken)))
+        << hand.messages[0].toStdString();
     auto* first = qobject_cast<TvlmPreviewForm*>(windows[0]->widget());
     auto* missing = qobject_cast<TvlmPreviewForm*>(windows[1]->widget());
     EXPECT_EQ(first->windowTitle(), QString::fromUtf8("預覽 links.vl3"));
@@ -180,13 +186,12 @@ TEST_F(Viewer, OutlineItemsGoToTheirPlace) {
     EXPECT_EQ(f->StatusText(), PageText(3, 5));
 }
 
-TEST_F(Viewer, LinksFollowPagesAndOnlySafeAddressesLeave) {
+TEST_F(Viewer, LinksFollowPagesAndOnlySafeAddressesLeaveThroughTheDesktop) {
     TvlmPreviewForm* f = Open(links_);
-    QStringList opened;
-    TvlmPreviewForm::OpenUrlHook() = [&opened](const QUrl& url) {
-        opened << url.toString();
-        return true;
-    };
+    // The desktop's handlers, as the viewer installed them at start-up, get the address.
+    UrlRecorder desktop;
+    for (const char* scheme : {"http", "https", "mailto", "file", "javascript"})
+        QDesktopServices::setUrlHandler(scheme, &desktop, "Open");
     TvlmPreviewModel& m = ModelOf(f);
     auto click = [&](int top) {
         m.SetPageNo(2);
@@ -198,17 +203,32 @@ TEST_F(Viewer, LinksFollowPagesAndOnlySafeAddressesLeave) {
     };
     ModalHand hand;
     click(80);
-    EXPECT_EQ(opened, QStringList{"https://example.com/"});
-    EXPECT_EQ(f->HintText(), "https://example.com/");
-    click(120);
-    EXPECT_EQ(opened.size(), 1);
-    ASSERT_EQ(hand.messages.size(), 1);
+    click(200);
+    EXPECT_EQ(desktop.opened, (QStringList{"https://example.com/", "mailto:someone@example.com"}));
+    EXPECT_EQ(f->HintText(), "mailto:someone@example.com");
+    EXPECT_TRUE(hand.messages.isEmpty());
+    for (int top : {120, 240, 280}) click(top);
+    EXPECT_EQ(desktop.opened.size(), 2);
+    ASSERT_EQ(hand.messages.size(), 3);
     EXPECT_TRUE(hand.messages[0].contains("file:///etc/passwd"));
+    EXPECT_TRUE(hand.messages[1].contains("javascript:alert(1)"));
+    EXPECT_TRUE(hand.messages[2].contains("notes/page.html"));
     click(0);
     EXPECT_EQ(m.PageNo(), 4);
     click(40);
     EXPECT_EQ(m.PageNo(), 3);
-    TvlmPreviewForm::OpenUrlHook() = nullptr;
+    // A page link that is no number is the conversion error, and the view stays.
+    hand.messages.clear();
+    m.SetPageNo(2);
+    int64_t top = m.VertPosition();
+    click(160);
+    EXPECT_EQ(m.VertPosition(), top);
+    ASSERT_EQ(hand.messages.size(), 1);
+    EXPECT_TRUE(hand.messages[0].startsWith(QString::fromUtf8("無法跳到連結指定的頁面")))
+        << hand.messages[0].toStdString();
+    EXPECT_TRUE(hand.messages[0].contains("'x'"));
+    for (const char* scheme : {"http", "https", "mailto", "file", "javascript"})
+        QDesktopServices::unsetUrlHandler(scheme);
 }
 
 TEST_F(Viewer, PagesAreAddedAndDeletedAtTheCurrentPage) {
@@ -229,15 +249,95 @@ TEST_F(Viewer, PagesAreAddedAndDeletedAtTheCurrentPage) {
     EXPECT_EQ(m.PageCount(), 1);  // the last page stays
 }
 
-TEST_F(Viewer, SaveWritesAReportFileUnderTheReportExtension) {
+TEST_F(Viewer, SaveKeepsTheReportExtensionAsWrittenAndAsksBeforeReplacingAnotherFile) {
     TvlmPreviewForm* f = Open(links_);
     f->Action("NewPageB")->trigger();
-    f->SaveAs(dir_.filePath("copy.txt"));
-    ASSERT_TRUE(QFileInfo::exists(dir_.filePath("copy.vl3")));
+    EXPECT_TRUE(f->Modified());
+    auto pagesIn = [this](const QString& name) {
+        ModalHand hand;
+        TvlmPreviewForm* saved = Open(dir_.filePath(name));
+        return saved ? ModelOf(saved).PageCount() : -1;
+    };
+    // Another extension becomes ".vl3".
+    EXPECT_TRUE(f->SaveAs(dir_.filePath("copy.txt")));
     EXPECT_FALSE(QFileInfo::exists(dir_.filePath("copy.txt")));
-    TvlmPreviewForm* again = Open(dir_.filePath("copy.vl3"));
-    EXPECT_EQ(ModelOf(again).PageCount(), 6);
+    EXPECT_EQ(pagesIn("copy.vl3"), 6);
+    EXPECT_FALSE(f->Modified());
     EXPECT_FALSE(ModelOf(f).Locked());
+    // The report extension in capitals stays: the file chosen (and confirmed) is the one written.
+    WriteFile(dir_, "UP.VL3", "old");
+    EXPECT_TRUE(f->SaveAs(dir_.filePath("UP.VL3")));
+    EXPECT_EQ(pagesIn("UP.VL3"), 6);
+    EXPECT_FALSE(QFileInfo::exists(dir_.filePath("UP.vl3")));
+    // A name that turns into an existing file asks first; "No" keeps that file.
+    WriteFile(dir_, "out.vl3", "keep me");
+    {
+        ModalHand hand;
+        hand.answer = QMessageBox::No;
+        EXPECT_FALSE(f->SaveAs(dir_.filePath("out.txt")));
+        ASSERT_EQ(hand.messages.size(), 1);
+        EXPECT_TRUE(hand.messages[0].contains("out.vl3"));
+    }
+    QFile kept(dir_.filePath("out.vl3"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "keep me");
+    kept.close();
+    {
+        ModalHand hand;
+        hand.answer = QMessageBox::Yes;
+        EXPECT_TRUE(f->SaveAs(dir_.filePath("out.txt")));
+    }
+    EXPECT_EQ(pagesIn("out.vl3"), 6);
+    // A name typed without an extension in the dialog gets the report one.
+    SetFileChooser([this](QWidget*, const TvlmFileRequest&) { return dir_.filePath("plain"); });
+    EXPECT_TRUE(f->Save());
+    SetFileChooser(nullptr);
+    EXPECT_EQ(pagesIn("plain.vl3"), 6);
+}
+
+TEST_F(Viewer, ClosingWithUnsavedPageEditsAsksToSaveThem) {
+    QPointer<TvlmPreviewForm> f = Open(links_);
+    {
+        ModalHand hand;
+        f->CloseWindow();
+        QTRY_VERIFY(f.isNull());
+        EXPECT_TRUE(hand.messages.isEmpty());  // nothing changed, nothing asked
+    }
+    f = Open(links_);
+    f->Action("DelPageB")->trigger();
+    {
+        ModalHand hand;
+        hand.answer = QMessageBox::Cancel;
+        f->CloseWindow();
+        QApplication::processEvents();
+        EXPECT_TRUE(f);
+        EXPECT_EQ(hand.messages, QStringList{QString::fromUtf8("報表的頁面已經變更。\n要儲存變更嗎?")});
+    }
+    SetFileChooser([this](QWidget*, const TvlmFileRequest&) { return dir_.filePath("kept.vl3"); });
+    {
+        ModalHand hand;
+        hand.answer = QMessageBox::Save;
+        f->CloseWindow();
+        QTRY_VERIFY(f.isNull());
+    }
+    SetFileChooser(nullptr);
+    TvlmPreviewForm* kept = Open(dir_.filePath("kept.vl3"));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(ModelOf(kept).PageCount(), 4);
+    // Closing the main window asks as well; "Cancel" keeps the program open.
+    QPointer<TvlmPreviewForm> g = Open(links_);
+    g->AddPage();
+    {
+        ModalHand hand;
+        hand.answer = QMessageBox::Cancel;
+        main_.close();
+        EXPECT_TRUE(main_.isVisible());
+        EXPECT_TRUE(g);
+        hand.answer = QMessageBox::Discard;
+        main_.close();
+        EXPECT_FALSE(main_.isVisible());
+        EXPECT_EQ(hand.messages.size(), 2);
+    }
 }
 
 TEST_F(Viewer, ExportMenuListsTheFiltersInOrderAndRunsOne) {
