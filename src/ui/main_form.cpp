@@ -28,6 +28,7 @@
 #include "ui/preview_workspace.h"
 #include "ui/qt_services.h"
 #include "ui/toolbar_icons.h"
+#include "ui/wait_cursor.h"
 
 namespace {
 
@@ -158,6 +159,10 @@ TvlmPreviewForm* TMainForm::OpenVL3File(const QString& fileName) {
     }
     bool loaded = false;
     try {
+        // Opening a long report takes a moment: the window is painted first and the wait
+        // cursor shows for as long as it takes (no input is taken meanwhile).
+        TvlmWaitCursor wait;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         loaded = report->PreviewPages().LoadFromFile(ToPath(fileName), false);
     } catch (const std::exception& e) {
         // With several files the box must say which one it is about.

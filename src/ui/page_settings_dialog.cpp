@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/paper_table.h"
 #include "preview/preview_numbers.h"
-#include "printing/paper_table.h"
 #include "printing/printer.h"
 #include "ui/localization.h"
 
