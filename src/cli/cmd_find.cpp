@@ -47,6 +47,8 @@ std::string ContextText(const TvlmSearchHit& h) {
 }  // namespace
 
 int CommandFind(const CliOptions& options) {
+    options.AcceptOnly({"case", "from-page", "no-fold-width", "variants", "number", "column", "match-boxes",
+                        "context", "json"});
     const bool number = options.Has("number");
     if (options.positional.size() != (number ? 1u : 2u))
         throw UsageError{number ? "find --number takes FILE and EXPR" : "find takes FILE and TEXT"};
