@@ -162,6 +162,42 @@ TEST_F(FindBar, ResultsStreamInGoWhereClickedAndStopOnCancel) {
     EXPECT_FALSE(panel->CancelButton()->isEnabled());
 }
 
+// The highlight covers the matched characters of a memo turned by a quarter: a tall strip
+// inside the memo, where the page beside it stays white.
+TEST_F(FindBar, HighlightFollowsTextTurnedByAQuarter) {
+    const std::string page =
+        "<TvlmReportPage Name=\"P\" PaperWidth=\"210\" PaperHeight=\"297\" PaperSize=\"256\">";
+    TvlmPreviewForm* f =
+        main_.OpenVL3File(WriteFile(dir_, "turned.vl3",
+                                    "<?xml version=\"1.0\"?><preparedreport><previewpages>" + page +
+                                        "<TvlmMemoView Left=\"100\" Top=\"40\" Width=\"40\" Height=\"400\" "
+                                        "GroupIndex=\"0\" Rotation=\"90\" "
+                                        "Font.Size=\"16\" Memo.Text=\"turned words "
+                                        "here\"/></TvlmReportPage></previewpages></preparedreport>"));
+    QApplication::processEvents();
+    Find(f).OpenBar();
+    Find(f).Bar()->Edit()->setText("words");
+    ASSERT_TRUE(WaitFor([&] { return Done(f) && Find(f).Hits().size() == 1; }));
+    const TvlmSearchHit& hit = Find(f).Hits()[0];
+    EXPECT_GT(hit.Box.Height(), 2 * hit.Box.Width());
+    QWidget* viewport = f->Preview()->Workspace()->viewport();
+    viewport->repaint();
+    const QImage shot = viewport->grab().toImage();
+    const TvlmPageRect box = f->Preview()->Model().ClientBox(hit.Page, hit.Box);
+    auto meanBlue = [&](int left, int top, int right, int bottom) {
+        double sum = 0;
+        int n = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x, ++n) sum += qBlue(shot.pixel(x, y));
+        return n ? sum / n : 0.0;
+    };
+    const int l = static_cast<int>(box.left), t = static_cast<int>(box.top);
+    const int r = static_cast<int>(box.right), b = static_cast<int>(box.bottom);
+    ASSERT_TRUE(shot.rect().contains(QRect(l, t, 3 * (r - l), b - t)));
+    EXPECT_LT(meanBlue(l, t, r, b), 180);                          // tinted orange
+    EXPECT_GT(meanBlue(r + (r - l), t, r + 2 * (r - l), b), 250);  // the page beside it
+}
+
 TEST_F(FindBar, CtrlFStillOpensTheDialogWhoseSearchFillsThePanel) {
     TvlmPreviewForm* f = Open();
     bool dialog = false;
