@@ -337,6 +337,9 @@ bool TvlmPageTextFilter::PrepareStoredAlternatives() {
         separatorAfter_.push_back(matcher_->ReadsNumbers() && digit(n) && i + 1 < needle.size() &&
                                   digit(needle[i + 1]));
     }
+    firstBytes_.fill(false);
+    for (const std::string& form : storedAlternatives_.front())
+        firstBytes_[static_cast<unsigned char>(form[0])] = true;
     separators_.clear();
     std::string b;
     for (char32_t c : {U',', U' ', char32_t(0xFF0C), char32_t(0x3000)})
@@ -349,7 +352,16 @@ bool TvlmPageTextFilter::StoredBytesHold(std::string_view bytes) const {
     // character (許 is B3 5C, 一 is A4 40) never starts one.
     const bool dbcs = plat::IsDoubleByteCodePage();
     std::vector<size_t> states, next;
+    const unsigned char* data = reinterpret_cast<const unsigned char*>(bytes.data());
     for (size_t start = 0; start < bytes.size();) {
+        // Most places cannot start a match at all: their byte starts none of the forms.
+        if (!firstBytes_[data[start]]) {
+            start +=
+                (dbcs && plat::IsLeadByte(data[start]) && start + 1 < bytes.size() && data[start + 1] >= 0x40)
+                    ? 2
+                    : 1;
+            continue;
+        }
         states.assign(1, start);
         for (size_t k = 0; k < storedAlternatives_.size() && !states.empty(); ++k) {
             next.clear();

@@ -6,6 +6,7 @@
 // subreport placeholders, classes it does not know) answers "maybe", and the page is drawn.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,4 +58,5 @@ class TvlmPageTextFilter {
     std::vector<std::vector<std::string>> storedAlternatives_;
     std::vector<bool> separatorAfter_;
     std::vector<std::string> separators_;
+    std::array<bool, 256> firstBytes_{};  // bytes the first character's forms start with
 };
