@@ -378,7 +378,9 @@ void TvlmRTFExport::WriteDocument(TvlmExportFile& out) {
             // edge: the filler under a wider page must not widen this one.
             const int64_t edge = std::min(plat::Round((o->Left + o->Width - sect.margin) * 14.9), sect.limit);
             if (edge <= lastEdge) continue;
-            const std::string cellx = "\\cltxlrtb\\cellx" + Num(edge);
+            // Left-to-right text and top alignment are the readers' defaults; on every cell of
+            // a long report they would only add size.
+            const std::string cellx = "\\cellx" + Num(edge);
             const auto started = startedIn.find(o);
             const bool continues = started != startedIn.end() && started->second == page;
             if (o->Written == r + 1) continue;
@@ -386,9 +388,8 @@ void TvlmRTFExport::WriteDocument(TvlmExportFile& out) {
                 if (p.RowSpan > 1) d += "\\clvmgf";
                 if ((static_cast<uint32_t>(st.Color) & 0xFFFFFF) != 0xFFFFFF)
                     d += "\\clcbpat" + Num(ColorNumber(st.Color));
-                d += st.VAlign == vaBottom   ? "\\clvertalb"
-                     : st.VAlign == vaCenter ? "\\clvertalc"
-                                             : "\\clvertalt";
+                if (st.VAlign == vaBottom) d += "\\clvertalb";
+                if (st.VAlign == vaCenter) d += "\\clvertalc";
                 d += Borders(st) + cellx;
                 if (o->Written != -1) {
                     // A tall object that began on an earlier page has its content there.
