@@ -247,7 +247,9 @@ std::string TvlmRTFExport::PictureGroup(const plat::Bitmap& bitmap, double width
                     Num(plat::Round(static_cast<double>(plat::Round(width)) * 25.3)) + "\\pich" +
                     Num(plat::Round(static_cast<double>(plat::Round(height)) * 25.3)) +
                     " \\picbmp\\picbpp4\r\n";
-    const std::string bmp = plat::EncodeBmp24(bitmap);
+    // Pictures are most of a long report's file: an indexed one where the colours allow it.
+    std::string bmp = plat::EncodeBmpIndexed(bitmap);
+    if (bmp.empty()) bmp = plat::EncodeBmp24(bitmap);
     const uint32_t size = static_cast<uint32_t>(bmp.size());
     const uint32_t words = size / 2 + 7;
     const uint32_t w = static_cast<uint32_t>(bitmap.Width()), h = static_cast<uint32_t>(bitmap.Height());
