@@ -17,18 +17,22 @@
 
 namespace {
 
+// The command line cannot ask: it says what the user should know and prints.
+class CommandLinePrintingUi : public TvlmPrintingUi {
+  public:
+    bool ConfirmPrinting(const std::vector<std::string>& warnings) override {
+        for (const std::string& w : warnings)
+            std::fprintf(stderr, "vl3: warning: %s\n", plat::AnsiToUtf8(w).c_str());
+        return true;
+    }
+};
+
 // The command line answers the print dialog.
-class CommandLinePrintDialog : public TvlmPrintingUi {
+class CommandLinePrintDialog : public CommandLinePrintingUi {
   public:
     explicit CommandLinePrintDialog(TvlmPrintDialogOptions answer) : answer_(std::move(answer)) {}
     bool RunPrintDialog(TvlmPrintDialogOptions& options) override {
         options = answer_;
-        return true;
-    }
-    // The command line cannot ask: it says what the user should know and prints.
-    bool ConfirmPrinting(const std::vector<std::string>& warnings) override {
-        for (const std::string& w : warnings)
-            std::fprintf(stderr, "vl3: warning: %s\n", plat::AnsiToUtf8(w).c_str());
         return true;
     }
 
@@ -84,7 +88,12 @@ TvlmJobChoices JobChoices(const CliOptions& options) {
 
 }  // namespace
 
+void InstallCommandLinePrintingUi() {
+    InstallPrintingUi(std::make_unique<CommandLinePrintingUi>());
+}
+
 int CommandPrinters(const CliOptions& options) {
+    options.AcceptOnly({"papers"});
     if (!options.positional.empty()) throw UsageError{"printers takes no file"};
     TvlmPrinters& list = Printers();
     if (!list.HasPhysicalPrinters()) std::fprintf(stderr, "vl3: %s\n", Utf8(NoPrinterText(list)).c_str());
@@ -116,6 +125,7 @@ int CommandPrinters(const CliOptions& options) {
 }
 
 int CommandPrint(const CliOptions& options) {
+    options.AcceptOnly({"printer", "pages", "copies", "no-collate", "odd", "even", "reverse", "to-file"});
     if (options.positional.size() != 1) throw UsageError{"print takes one FILE"};
     TvlmPrintDialogOptions answer;
     if (options.Has("copies")) {
@@ -168,11 +178,11 @@ int CommandPrint(const CliOptions& options) {
         printed = PrintPreparedPages(pages, BaseName(options.positional[0]));
     } catch (...) {
         if (progress) std::fputs("\n", stderr);
-        InstallPrintingUi(nullptr);
+        InstallCommandLinePrintingUi();
         throw;
     }
     if (progress) std::fputs("\n", stderr);
-    InstallPrintingUi(nullptr);
+    InstallCommandLinePrintingUi();
     for (const std::string& e : report->Errors()) std::fprintf(stderr, "vl3: warning: %s\n", Utf8(e).c_str());
     if (!printed) throw plat::Error(vlmGet("prNothingSelected"));
     return 0;

@@ -556,6 +556,7 @@ void TvlmTXTExport::PrintFile() {
     TvlmTextPrinting& printing = TextPrinting();
     if (!printing.HasPrinters()) return;
     if (PrinterDialog && printing.RunPrnInitDialog(*this) != 1) return;
+    if (!printing.ReadyToPrint()) return;
     BuildInitString();
     const std::string body = plat::ReadWholeFile(Filename);
     std::string data = InitString + body;

@@ -5,6 +5,7 @@
 #include "platform/stream.h"
 #include "platform/temp_file.h"
 #include "printing/printer.h"
+#include "printing/printing_ui.h"
 
 namespace {
 
@@ -111,6 +112,12 @@ void InstallTextPrinting(std::unique_ptr<TvlmTextPrinting> printing) {
 
 bool TvlmSystemTextPrinting::HasPrinters() {
     return Printers().HasPhysicalPrinters();
+}
+
+bool TvlmSystemTextPrinting::ReadyToPrint() {
+    std::vector<std::string> warnings;
+    Printers().Printer().CheckReady(1, warnings);
+    return warnings.empty() || PrintingUi().ConfirmPrinting(warnings);
 }
 
 void TvlmSystemTextPrinting::BeginRawDocument(const std::string& documentName) {

@@ -70,6 +70,10 @@ class TvlmTextPrinting {
         (void)exportFilter;
         return 1;
     }
+    // Before the first byte goes out: whether the current printer can take the document
+    // (errors, such as no print server, throw plat::Error; false: print nothing, the file
+    // stays).
+    virtual bool ReadyToPrint() { return true; }
     // One raw document on the current printer; errors throw plat::Error.
     virtual void BeginRawDocument(const std::string& documentName) { (void)documentName; }
     virtual void WriteRaw(const std::string& bytes) { (void)bytes; }
@@ -81,6 +85,8 @@ TvlmTextPrinting& TextPrinting();
 class TvlmSystemTextPrinting : public TvlmTextPrinting {
   public:
     bool HasPrinters() override;
+    // Asks the printing UI about what the user should know first (a stopped printer).
+    bool ReadyToPrint() override;
     void BeginRawDocument(const std::string& documentName) override;
     void WriteRaw(const std::string& bytes) override;
     void EndRawDocument() override;

@@ -6,10 +6,10 @@
 
 #include "platform/codepage.h"
 #include "platform/errors.h"
+#include "platform/paper_table.h"
 #include "platform/print_document.h"
 #include "platform/stream.h"
 #include "platform/temp_file.h"
-#include "printing/paper_table.h"
 #include "printing/print_messages.h"
 #include "storage/resources.h"
 
@@ -322,7 +322,12 @@ std::string TvlmPrinter::StateText() {
                                                                                : "prStateIdle";
     std::string text = TvlmResources::Instance().GetUtf8(key);
     if (!status.accepting) text += "，" + TvlmResources::Instance().GetUtf8("prStateNotAccepting");
-    if (!status.message.empty()) text += "（" + status.message + "）";
+    // The server's words where it has some, else its reasons ("paused", "media-empty").
+    std::string why = status.message;
+    if (why.empty()) {
+        for (const std::string& reason : status.reasons) why += (why.empty() ? "" : ", ") + reason;
+    }
+    if (!why.empty()) text += "（" + why + "）";
     return text;
 }
 

@@ -30,7 +30,7 @@ using testsupport::TempDir;
 // Pages with one named memo each (and one unnamed); the second page is landscape.
 std::unique_ptr<TvlmReport> Report(int pages, const std::string& extraObjects = "",
                                    const std::string& tail = "") {
-    std::string xml = "<?xml version=\"1.0\"?><preparedreport><previewpages>";
+    std::string xml;
     for (int i = 0; i < pages; ++i) {
         xml += i == 1 ? "<TvlmReportPage Name=\"P\" Orientation=\"poLandscape\" PaperWidth=\"297\" "
                         "PaperHeight=\"210\">"
@@ -42,11 +42,10 @@ std::unique_ptr<TvlmReport> Report(int pages, const std::string& extraObjects = 
             "\"/><TvlmMemoView Left=\"10\" Top=\"40\" Width=\"200\" Height=\"20\" Memo.Text=\"unnamed\"/>" +
             extraObjects + "</TvlmReportPage>";
     }
-    xml += "</previewpages>" + tail + "</preparedreport>";
-    auto r = std::make_unique<TvlmReport>();
-    plat::MemoryStream s(xml);
-    r->PreviewPages().LoadFromStream(s, false);
-    return r;
+    // The outline and anchors follow the pages in the file.
+    std::string doc = testsupport::ReportXml(xml);
+    doc.insert(doc.rfind("</preparedreport>"), tail);
+    return testsupport::ReportFromXml(doc);
 }
 
 int Count(const std::string& text, const std::string& what) {

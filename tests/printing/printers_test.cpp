@@ -4,13 +4,12 @@
 #include "platform/codepage.h"
 #include "print_test_support.h"
 #include "printing/printer.h"
+#include "support/test_support.h"
 
 using namespace printtest;
 
 namespace {
-std::string A(const char* utf8) {
-    return plat::Utf8ToAnsi(utf8);
-}
+using testsupport::A;
 }  // namespace
 
 TEST(Printers, WithoutPrintersTheVirtualPrinterStandsIn) {
@@ -124,4 +123,28 @@ TEST(SystemPrinter, UnreadableSettingsRefuseToPrint) {
     }
     EXPECT_FALSE(p.Printing);
     EXPECT_THROW(p.BeginRAWDoc(), plat::Error);
+}
+
+TEST(SystemPrinter, StateForTheDialog) {
+    using State = plat::PrinterStatus::State;
+    struct Case {
+        plat::PrinterStatus status;
+        bool serverDown;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{State::Idle, true, {}, ""}, false, "閒置"},
+        {{State::Processing, true, {}, ""}, false, "列印中"},
+        {{State::Stopped, true, {"paused"}, "Paper jam"}, false, "已停止（Paper jam）"},
+        {{State::Stopped, false, {"paused", "media-empty"}, ""},
+         false,
+         "已停止，不接受工作（paused, media-empty）"},
+        {{}, true, "無法取得狀態"},
+    };
+    for (const Case& c : cases) {
+        CapturingPrinter p;
+        p.status = c.status;
+        p.serverDown = c.serverDown;
+        EXPECT_EQ(p.StateText(), c.expected);
+    }
 }

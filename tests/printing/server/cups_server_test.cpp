@@ -16,10 +16,12 @@
 #include <sstream>
 #include <thread>
 
+#include "export/txt_printers.h"
 #include "platform/codepage.h"
 #include "print_test_support.h"
 #include "printing/print_job.h"
 #include "printing/printer.h"
+#include "printing/printing_ui.h"
 
 using namespace printtest;
 
@@ -36,7 +38,10 @@ class CupsServer : public ::testing::Test {
         setenv("CUPS_SERVER", (kServerDir + "/cups.sock").c_str(), 1);
         SetPrinters(nullptr);
     }
-    void TearDown() override { SetPrinters(nullptr); }
+    void TearDown() override {
+        SetPrinters(nullptr);
+        InstallPrintingUi(nullptr);
+    }
 
     static std::string Output(const std::string& queue) { return kServerDir + "/out/" + queue + ".prn"; }
 
@@ -355,4 +360,28 @@ TEST_F(CupsServer, PrinterNamesOutsideBig5StayWhole) {
     std::vector<int> after = Jobs("vl3-café");
     ASSERT_EQ(after.size(), before.size() + 1);
     WaitFor("vl3-café", {after.back()});
+}
+
+TEST_F(CupsServer, RawTextAsksAboutAStoppedPrinterFirst) {
+    TvlmPrinters& list = Printers();
+    TvlmSystemTextPrinting raw;
+    struct Answer : TvlmPrintingUi {
+        std::vector<std::string> seen;
+        bool ConfirmPrinting(const std::vector<std::string>& w) override {
+            seen = w;
+            return false;
+        }
+    };
+    auto answer = std::make_unique<Answer>();
+    Answer& ui = *answer;
+    InstallPrintingUi(std::move(answer));
+    list.SetPrinterIndex(list.IndexOf("vl3-stopped"));
+    EXPECT_FALSE(raw.ReadyToPrint());
+    ASSERT_EQ(ui.seen.size(), 1u);
+    EXPECT_NE(plat::AnsiToUtf8(ui.seen[0]).find("已停止"), std::string::npos);
+    list.SetPrinterIndex(list.IndexOf("vl3-refusing"));
+    EXPECT_THROW(raw.ReadyToPrint(), plat::Error);
+    list.SetPrinterIndex(list.IndexOf("vl3-laser"));
+    EXPECT_TRUE(raw.ReadyToPrint());
+    InstallPrintingUi(nullptr);
 }
