@@ -246,6 +246,10 @@ std::string TvlmRTFExport::PictureGroup(const plat::Bitmap& bitmap, double width
     std::string s = "{\\sb0\\li0\\sl0\\slmult0 {\\pict\\wmetafile8\\picw" +
                     Num(plat::Round(static_cast<double>(plat::Round(width)) * 25.3)) + "\\pich" +
                     Num(plat::Round(static_cast<double>(plat::Round(height)) * 25.3)) +
+                    // Shown at the size of its cell (the cells' own factors), so that the pieces
+                    // of a cut picture meet as they do on the page.
+                    "\\picwgoal" + Num(plat::Round(static_cast<double>(plat::Round(width)) * 14.9)) +
+                    "\\pichgoal" + Num(plat::Round(static_cast<double>(plat::Round(height)) * 14.2)) +
                     " \\picbmp\\picbpp4\r\n";
     // Pictures are most of a long report's file: an indexed one where the colours allow it.
     std::string bmp = plat::EncodeBmpIndexed(bitmap);

@@ -144,7 +144,8 @@ TEST(RTFExport, PictureGroupWrapsTheBitmapInAMetafile) {
     ASSERT_EQ(bmp.size(), 66u);
     const uint32_t words = 66 / 2 + 7;  // 40 = 0x28
     EXPECT_EQ(g.substr(0, g.find("\r\n")),
-              "{\\sb0\\li0\\sl0\\slmult0 {\\pict\\wmetafile8\\picw51\\pich25 \\picbmp\\picbpp4");
+              "{\\sb0\\li0\\sl0\\slmult0 {\\pict\\wmetafile8\\picw51\\pich25\\picwgoal30\\pichgoal14 "
+              "\\picbmp\\picbpp4");
     EXPECT_NE(g.find("\r\n0100090000034C0000000000280000000000"), std::string::npos) << g;
     EXPECT_EQ(words + 36, 0x4Cu);
     EXPECT_NE(g.find("0c0202000300"), std::string::npos);
