@@ -59,12 +59,14 @@ TvlmFindController::TvlmFindController(TvlmPreviewForm& form)
         if (worker_) worker_->Cancel();
         Poll();
     });
-    preview_.Workspace()->PageOverlay = [this](QPainter& p, int page) { PaintHits(p, page); };
+    workspace_ = preview_.Workspace();
+    workspace_->PageOverlay = [this](QPainter& p, int page) { PaintHits(p, page); };
     preview_.Workspace()->viewport()->installEventFilter(this);
 }
 
 TvlmFindController::~TvlmFindController() {
-    preview_.Workspace()->PageOverlay = nullptr;
+    // The window may have taken its pages area down already.
+    if (workspace_) workspace_->PageOverlay = nullptr;
 }
 
 TvlmSearchWorker& TvlmFindController::Worker() {

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <memory>
 #include <vector>
 
@@ -16,6 +17,7 @@ class TvlmFindBar;
 class TvlmFindResultsPanel;
 class TvlmPreview;
 class TvlmPreviewForm;
+class TvlmPreviewWorkspace;
 class TvlmSearchWorker;
 
 class TvlmFindController : public QObject {
@@ -53,6 +55,7 @@ class TvlmFindController : public QObject {
 
     TvlmPreviewForm& form_;
     TvlmPreview& preview_;
+    QPointer<TvlmPreviewWorkspace> workspace_;
     TvlmFindBar* bar_;
     TvlmFindResultsPanel* panel_;
     QTimer* poll_;
