@@ -25,7 +25,9 @@ const char* kUsage =
     "  vl3 save FILE OUT             load and save again (always compressed)\n"
     "  vl3 render FILE OUT.png [--page N] [--zoom Z]\n"
     "                                the whole sheet of page N drawn at zoom Z\n"
-    "  vl3 find FILE TEXT [--case] [--from-page N]\n"
+    "  vl3 find FILE TEXT [--case] [--from-page N] [--no-fold-width] [--variants]\n"
+    "                [--column L..R] [--match-boxes] [--context] [--json]\n"
+    "  vl3 find FILE --number EXPR [--from-page N] [--column L..R] [--context] [--json]\n"
     "                                one line per hit: PAGE LEFT TOP RIGHT BOTTOM\n"
     "  vl3 export FORMAT FILE OUT [--pages RANGE] [--current N] [--set NAME=VALUE]...\n"
     "                                FORMAT: %FORMATS%\n"
@@ -46,8 +48,9 @@ std::string Usage() {
 
 // Options that take a value; everything else starting with "--" is a flag.
 bool TakesValue(const std::string& name) {
-    static const char* withValue[] = {"codepage",  "page",    "zoom",   "pages",   "current", "set",
-                                      "from-page", "printer", "copies", "to-file", "duplex",  "number-up"};
+    static const char* withValue[] = {"codepage", "page",      "zoom",    "pages",  "current",
+                                      "set",      "from-page", "printer", "copies", "to-file",
+                                      "duplex",   "number-up", "number",  "column"};
     for (const char* n : withValue)
         if (name == n) return true;
     return false;
