@@ -12,6 +12,7 @@
 #include "printing/page_range.h"
 #include "storage/preview_pages.h"
 #include "storage/report.h"
+#include "storage/resources.h"
 
 // ---- filter base and list ----
 
@@ -77,6 +78,42 @@ void InstallExportProgress(std::unique_ptr<TvlmExportProgress> p) {
 
 namespace {
 
+// Moves a page's origin to the paper edge and lets highlighted memos export in their
+// highlight font; both are put back at the end of the scope.
+class PaperEdgeOrigin {
+  public:
+    PaperEdgeOrigin(TvlmReportPage& page, int index) : page_(page), left_(page.Left()), top_(page.Top()) {
+        const bool mirrored = page.MirrorMargins && index % 2 == 1;
+        page.SetLeft((mirrored ? page.RightMargin : page.LeftMargin) * kUnitsPerMM);
+        page.SetTop(page.TopMargin * kUnitsPerMM);
+    }
+    ~PaperEdgeOrigin() {
+        for (auto it = fonts_.rbegin(); it != fonts_.rend(); ++it) {
+            it->memo->SetFont(it->font);
+            if (it->parentFont) it->memo->SetParentFont(true);
+        }
+        page_.SetLeft(left_);
+        page_.SetTop(top_);
+    }
+    PaperEdgeOrigin(const PaperEdgeOrigin&) = delete;
+    PaperEdgeOrigin& operator=(const PaperEdgeOrigin&) = delete;
+
+    void UseHighlightFont(TvlmCustomMemoView& memo) {
+        fonts_.push_back({&memo, memo.Font(), memo.ParentFont()});
+        memo.SetFont(memo.Highlight.Font);
+    }
+
+  private:
+    struct SavedFont {
+        TvlmCustomMemoView* memo;
+        TFont font;
+        bool parentFont;
+    };
+    TvlmReportPage& page_;
+    double left_, top_;
+    std::vector<SavedFont> fonts_;
+};
+
 void ExportPage(TvlmPreviewPages& pages, TvlmCustomExportFilter& filter, int index) {
     TvlmReportPage* page = pages.GetPage(index);
     if (!page) return;
@@ -98,10 +135,9 @@ void ExportPage(TvlmPreviewPages& pages, TvlmCustomExportFilter& filter, int ind
         }
     } guard{filter, *page, index};
 
-    // Object positions are measured from the paper edge during an export.
-    bool mirrored = page->MirrorMargins && index % 2 == 1;
-    page->SetLeft((mirrored ? page->RightMargin : page->LeftMargin) * kUnitsPerMM);
-    page->SetTop(page->TopMargin * kUnitsPerMM);
+    // Object positions are measured from the paper edge during an export; the page in the
+    // cache gets its own origin back afterwards, so the next export or repaint reuses it.
+    PaperEdgeOrigin origin(*page, index);
 
     // The page background always comes first, even when there is nothing to paint.
     {
@@ -120,7 +156,7 @@ void ExportPage(TvlmPreviewPages& pages, TvlmCustomExportFilter& filter, int ind
     for (TvlmComponent* c : page->AllObjects()) {
         if (c->IsTextObject()) {
             auto* memo = static_cast<TvlmCustomMemoView*>(c);
-            if (memo->Highlight.Active) memo->SetFont(memo->Highlight.Font);
+            if (memo->Highlight.Active) origin.UseHighlightFont(*memo);
             memo->TotalPages = total;
             if (memo->AllowExpressions) memo->ReplaceTotalPages();
         }
@@ -140,16 +176,21 @@ bool SelectsAnyPage(const std::vector<std::string>& list, int count) {
 }
 
 std::string EmptySelectionMessage(const TvlmCustomExportFilter& filter, int count) {
-    if (count == 0) return "Export: the report has no pages";
-    const std::string what = filter.CurrentPageOnly ? "current page" : "page range";
-    return "Export: the " + what + " \"" + filter.PageRange + "\" selects no page of the report (" +
-           std::to_string(count) + (count == 1 ? " page)" : " pages)");
+    if (count == 0) return vlmGet("exNoPages");
+    std::string text = vlmGet(filter.CurrentPageOnly ? "exCurrentPageMissing" : "exNoPageSelected");
+    // The range is the user's own text: it goes in last, as it is, never read as a format.
+    if (size_t at = text.find("%d"); at != std::string::npos) text.replace(at, 2, std::to_string(count));
+    if (size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, filter.PageRange);
+    return text;
 }
 
 }  // namespace
 
 bool RunExport(TvlmPreviewPages& pages, TvlmCustomExportFilter* filter,
-               const std::function<void()>& pagesDone) {
+               const std::function<void()>& pagesDone, TvlmExportRun* run) {
+    TvlmExportRun unused;
+    TvlmExportRun& r = run ? *run : unused;
+    r = {};
     if (!filter) return false;
     filter->SourceReport = pages.Report();
     if (filter->ShowDialog && filter->RunOptionsDialog() != 1) return false;
@@ -161,19 +202,18 @@ bool RunExport(TvlmPreviewPages& pages, TvlmCustomExportFilter* filter,
     // it, raised before the output is opened, so no file is made or replaced.
     if (!SelectsAnyPage(list, pages.Count()))
         throw plat::Error(EmptySelectionMessage(*filter, pages.Count()));
+    for (int index = 0; index < pages.Count(); ++index)
+        if (PageSelected(list, index + 1)) ++r.pagesSelected;
     if (!filter->BeginExport()) return true;
     try {
         for (int index = 0; index < pages.Count(); ++index) {
             if (!PageSelected(list, index + 1)) continue;
-            try {
-                ExportPage(pages, *filter, index);
-            } catch (...) {
-                if (TvlmReportPage* p = pages.GetPage(index)) p->SetLeft(0), p->SetTop(0);
-                throw;
+            ExportPage(pages, *filter, index);
+            ++r.pagesExported;
+            if (pages.StopRequested || ExportProgress().CancelRequested()) {
+                r.cancelled = r.pagesExported < r.pagesSelected;
+                break;
             }
-            // The cache holds pages whose origin moved; they are built again next time.
-            pages.ClearCache();
-            if (pages.StopRequested || ExportProgress().CancelRequested()) break;
             plat::UiServices().ProcessPendingEvents();
         }
     } catch (...) {

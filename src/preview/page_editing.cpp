@@ -8,6 +8,7 @@
 #include "objects/graphic_views.h"
 #include "objects/memo.h"
 #include "objects/page.h"
+#include "objects/page_drawing.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
 #include "platform/errors.h"
@@ -46,24 +47,6 @@ TvlmEditRect DeviceBox(const TvlmView& v, const TvlmEditorMapping& m) {
     double t = m.ToDeviceY(u.Top), b = m.ToDeviceY(u.Bottom);
     return {std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)};
 }
-
-// The text a memo is drawn with may have its total-pages placeholder replaced; the
-// edited page keeps the placeholder so that it still counts the pages after edits.
-class KeptText {
-  public:
-    explicit KeptText(TvlmComponent& c) : lines_(c.TextLines()) {
-        if (lines_) kept_ = lines_->Lines;
-    }
-    ~KeptText() {
-        if (lines_) lines_->Lines = std::move(kept_);
-    }
-    KeptText(const KeptText&) = delete;
-    KeptText& operator=(const KeptText&) = delete;
-
-  private:
-    TStringList* lines_;
-    std::vector<std::string> kept_;
-};
 
 }  // namespace
 
@@ -131,24 +114,13 @@ void DrawEditedPage(TvlmReportPage& page, plat::Canvas& canvas, double scale, do
                     int totalPages) {
     // What cannot be drawn is left out; the editor has no error list to fill.
     TvlmDrawingProblems::Scope problems([](const std::string&) {});
-    try {
-        page.DrawPageBackground(canvas, scale, scale, offsetX, offsetY);
-    } catch (const plat::Error&) {
-    }
-    offsetX += page.LeftMargin * kUnitsPerMM * scale;
-    offsetY += page.TopMargin * kUnitsPerMM * scale;
-    for (TvlmComponent* c : page.AllObjects()) {
-        if (!c->IsView()) continue;
-        auto* view = static_cast<TvlmView*>(c);
-        if (c->IsTextObject()) static_cast<TvlmCustomMemoView*>(c)->TotalPages = totalPages;
-        KeptText text(*c);
-        canvas.SaveState();
-        try {
-            view->Draw(canvas, scale, scale, offsetX, offsetY);
-        } catch (const plat::Error&) {
-        }
-        canvas.RestoreState();
-    }
+    TvlmPageDrawing how;
+    how.ScaleX = how.ScaleY = scale;
+    how.OffsetX = offsetX;
+    how.OffsetY = offsetY;
+    how.TotalPages = totalPages;
+    how.KeepTexts = true;
+    DrawReportPage(page, canvas, how);
 }
 
 plat::Bitmap RenderEditedPage(TvlmReportPage& page, double scale, int totalPages) {
@@ -312,10 +284,44 @@ bool TvlmPageEditing::BeginDrag(double x, double y, TvlmHandle handle, TvlmView*
     return true;
 }
 
+TvlmEditRect TvlmPageEditing::Sheet() const {
+    // The paper, in units from the printable origin.
+    double l = -page_.LeftMargin * kUnitsPerMM, t = -page_.TopMargin * kUnitsPerMM;
+    return {l, t, l + page_.PaperWidth() * kUnitsPerMM, t + page_.PaperHeight() * kUnitsPerMM};
+}
+
+void TvlmPageEditing::KeepOnSheet(const std::vector<TvlmEditRect>& objects, double& dx, double& dy) const {
+    // An object moved wholly off the paper can be neither seen nor clicked again: a move
+    // stops where each object still shows a strip of kKeepOnSheet units (or all of a
+    // smaller one). The range always holds 0, so an object that a file placed off the
+    // paper can still be moved, only not further out.
+    const TvlmEditRect sheet = Sheet();
+    double loX = -1e300, hiX = 1e300, loY = -1e300, hiY = 1e300;
+    for (const TvlmEditRect& r : objects) {
+        double l = std::min(r.Left, r.Right), rt = std::max(r.Left, r.Right);
+        double t = std::min(r.Top, r.Bottom), b = std::max(r.Top, r.Bottom);
+        double keepX = std::min(rt - l, kKeepOnSheet), keepY = std::min(b - t, kKeepOnSheet);
+        loX = std::max(loX, std::min(0.0, sheet.Left + keepX - rt));
+        hiX = std::min(hiX, std::max(0.0, sheet.Right - keepX - l));
+        loY = std::max(loY, std::min(0.0, sheet.Top + keepY - b));
+        hiY = std::min(hiY, std::max(0.0, sheet.Bottom - keepY - t));
+    }
+    dx = std::clamp(dx, loX, hiX);
+    dy = std::clamp(dy, loY, hiY);
+}
+
 void TvlmPageEditing::DragTo(double x, double y) {
     if (!drag_) return;
     double dx = x - drag_->startX, dy = y - drag_->startY;
     TvlmHandle h = drag_->handle;
+    if (h == TvlmHandle::None) {
+        std::vector<TvlmEditRect> start;
+        for (auto& [v, s] : drag_->before) {
+            double l = v->AbsLeft() - v->Left() + s.Left, t = v->AbsTop() - v->Top() + s.Top;
+            start.push_back({l, t, l + s.Width, t + s.Height});
+        }
+        KeepOnSheet(start, dx, dy);
+    }
     for (auto& [v, s] : drag_->before) {
         if (h == TvlmHandle::None) {
             // Only an axis the pointer moved along snaps, so a straight drag keeps the other.
@@ -372,6 +378,10 @@ void TvlmPageEditing::ChangeSelection(bool (*allowed)(const TvlmView&), Change c
 }
 
 void TvlmPageEditing::MoveSelection(double dx, double dy) {
+    std::vector<TvlmEditRect> moved;
+    for (TvlmView* v : selection_)
+        if (MayMove(*v)) moved.push_back(Bounds(*v));
+    KeepOnSheet(moved, dx, dy);
     ChangeSelection(&MayMove, [&](TvlmView& v) {
         if (dx != 0) v.SetLeft(Snap(v.Left() + dx));
         if (dy != 0) v.SetTop(Snap(v.Top() + dy));

@@ -66,7 +66,9 @@ plat::Bitmap TvlmPageImageCache::Render(TvlmPreviewPages& pages, int index, doub
     std::pair<int, int> size{TvlmPageList::kDefaultWidth, TvlmPageList::kDefaultHeight};
     try {
         size = pages.PageSize(index);
-    } catch (const plat::Error&) {
+    } catch (const std::exception&) {
+        // A page that cannot even be measured draws at the default size, and its drawing
+        // below says why.
     }
     double scale = zoom * pixelRatio;
     double w = std::max(1.0, size.first * scale), h = std::max(1.0, size.second * scale);

@@ -6,9 +6,9 @@
 
 #include "platform/codepage.h"
 #include "platform/errors.h"
+#include "platform/paper_table.h"
 #include "platform/stream.h"
 #include "platform/temp_file.h"
-#include "printing/paper_table.h"
 #include "printing/print_messages.h"
 #include "printing/print_output.h"
 #include "storage/resources.h"

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <regex>
 
+#include "pdf_image/export_formats.h"
 #include "platform/stream.h"
 #include "support/test_support.h"
 
@@ -108,6 +109,29 @@ TEST_F(CliTest, ErrorsAndUsage) {
     EXPECT_EQ(RunVl3("").status, 2);
     EXPECT_EQ(RunVl3("frobnicate x").status, 2);
     EXPECT_EQ(RunVl3("save only-one").status, 2);
+
+    // A mistyped or misplaced option is a usage error, not silently ignored; the global
+    // options go with every command.
+    for (const std::string& args :
+         {"info " + kFixture + " --bogus", "save " + kFixture + " " + Path("o.vl3") + " --page 2",
+          "render " + kFixture + " " + Path("o.png") + " --pages 1", "find " + kFixture + " x --zoom 2",
+          "export txt " + kFixture + " " + Path("o.txt") + " --printer p", std::string("printers --copies 2"),
+          "print " + kFixture + " --to-file " + Path("o.pdf") + " --case"}) {
+        Result r = RunVl3(args);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_NE(r.out.find("unknown option --"), std::string::npos) << r.out;
+    }
+    EXPECT_EQ(RunVl3("info " + kFixture + " --quiet --codepage 950").status, 0);
+    EXPECT_FALSE(fs::exists(Path("o.vl3")));
+    // The usage text names every export format, in the order of the export menu.
+    EXPECT_NE(RunVl3("help").out.find("FORMAT: txt html xlsx xml rtf bmp jpeg tiff pdf\n"),
+              std::string::npos);
+}
+
+// The shell completion offers the formats the export table has, in its order.
+TEST(CliCompletion, OffersTheExportFormats) {
+    const std::string script = plat::ReadWholeFile(std::string(VL3_TEST_DATA) + "/../../data/completion/vl3");
+    EXPECT_NE(script.find("local formats=\"" + ExportFormatNames() + "\"\n"), std::string::npos) << script;
 }
 
 // Help and version go to standard output and succeed, wherever they stand.
@@ -198,7 +222,7 @@ TEST_F(CliTest, ExportWithoutFileNameOrPagesIsAnError) {
             Result r = RunVl3(std::string("export ") + format + " " + kFixture + " " + target + " " +
                               selection + " --quiet");
             EXPECT_EQ(r.status, 1) << selection << r.out;
-            EXPECT_NE(r.out.find("selects no page"), std::string::npos) << selection << r.out;
+            EXPECT_NE(r.out.find("報表共 3 頁"), std::string::npos) << selection << r.out;
             EXPECT_EQ(plat::ReadWholeFile(target), "precious") << selection;
         }
         // A current page outside the report is a mistake on the command line, whatever the number.
