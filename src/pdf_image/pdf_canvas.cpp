@@ -20,9 +20,15 @@
 #include "platform/bidi.h"
 #include "platform/bitmap.h"
 #include "platform/font.h"
+#include "platform/pen_pattern.h"
 
+using plat::PatternLength;
+using plat::PatternOn;
+using plat::PenWidth;
 using plat::Point;
 using plat::Rect;
+using plat::StylePattern;
+using plat::WideOffset;
 
 namespace {
 
@@ -65,41 +71,6 @@ std::string Nums(std::initializer_list<double> values) {
 
 std::string ColorOperands(plat::Rgb rgb) {
     return Nums({((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0});
-}
-
-std::span<const int32_t> StylePattern(const plat::Pen& pen) {
-    static constexpr std::array<int32_t, 2> kDash = {18, 6};
-    static constexpr std::array<int32_t, 2> kDot = {3, 3};
-    static constexpr std::array<int32_t, 4> kDashDot = {9, 6, 3, 6};
-    static constexpr std::array<int32_t, 6> kDashDotDot = {9, 3, 3, 3, 3, 3};
-    if (pen.width > 1) return {};
-    if (pen.style == plat::PenStyle::Dash) return kDash;
-    if (pen.style == plat::PenStyle::Dot) return kDot;
-    if (pen.style == plat::PenStyle::DashDot) return kDashDot;
-    if (pen.style == plat::PenStyle::DashDotDot) return kDashDotDot;
-    return {};
-}
-
-int64_t PatternLength(std::span<const int32_t> pattern) {
-    int64_t total = 0;
-    for (int32_t n : pattern) total += n;
-    return total;
-}
-
-bool PatternOn(std::span<const int32_t> pattern, int64_t pos) {
-    for (size_t i = 0; i < pattern.size(); ++i) {
-        if (pos < pattern[i]) return i % 2 == 0;
-        pos -= pattern[i];
-    }
-    return true;
-}
-
-int32_t PenWidth(const plat::Pen& pen) {
-    return std::clamp(pen.width, 1, 1 << 20);
-}
-
-double WideOffset(int32_t width) {
-    return width % 2 ? 0.5 : 0.0;
 }
 
 bool AxisAligned(const std::vector<Point>& pts, bool closed) {
