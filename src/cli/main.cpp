@@ -7,6 +7,7 @@
 #include "cli/cli.h"
 #include "export/txt_printers.h"
 #include "pdf_image/export_formats.h"
+#include "pdf_image/pdf_print_output.h"
 #include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/numbers.h"
@@ -111,6 +112,8 @@ int main(int argc, char** argv) {
     // Text exported with PrintAfter goes raw to the system's printers.
     InstallTextPrinting(std::make_unique<TvlmSystemTextPrinting>());
     InstallCommandLinePrintingUi();
+    // Printed documents come from the PDF writer, like exported ones.
+    TvlmPDFPrintOutput::Install();
     try {
         // Reports larger than the load limits allow open once the user raised them.
         for (const std::string& problem : ReadLoadLimits(plat::SettingsStore()))
