@@ -52,7 +52,7 @@ bool TvlmPDFExport::BeginExport() {
 }
 
 void TvlmPDFExport::BeginPage(TvlmReportPage& page, int) {
-    if (!writer_) throw plat::Error("PDF export: BeginPage before BeginExport");
+    if (!writer_) throw plat::Error(vlmGet("pdPageBeforeExport"));
     currentPage_ = &writer_->AddPage(page);
 }
 
@@ -82,8 +82,7 @@ void TvlmPDFExport::EndExport() {
         return;
     }
     try {
-        if (writer_->Pages.empty())
-            throw plat::Error("PDF export: the page range selects no page of the report");
+        if (writer_->Pages.empty()) throw plat::Error(vlmGet("pdNoPageSelected"));
         writer_->Title = SourceReport ? SourceReport->ReportOptions.Name : std::string();
         plat::FileStream file(output_->TempPath(), plat::FileStream::Mode::Create);
         writer_->SaveToStream(file);
