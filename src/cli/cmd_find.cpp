@@ -2,17 +2,19 @@
 
 #include "cli/cli.h"
 #include "platform/codepage.h"
+#include "platform/errors.h"
 #include "platform/numbers.h"
 #include "preview/page_finder.h"
 #include "storage/preview_pages.h"
 #include "storage/report.h"
+#include "storage/resources.h"
 
 int CommandFind(const CliOptions& options) {
     options.AcceptOnly({"case", "from-page"});
-    if (options.positional.size() != 2) throw UsageError{"find takes FILE and TEXT"};
+    if (options.positional.size() != 2) throw UsageError{vlmGet("cliFindArgs")};
     int32_t fromPage = 1;
     if (options.Has("from-page") && !plat::TryTextToInt(options.Get("from-page"), fromPage))
-        throw UsageError{"--from-page needs a page number"};
+        throw UsageError{vlmGet("cliFromPageNeedsNumber")};
     std::unique_ptr<TvlmReport> report = LoadReport(options.positional[0]);
     TvlmPageFinder finder(report->PreviewPages());
     finder.FindText = plat::Utf8ToUnicode(options.positional[1]);
