@@ -84,6 +84,36 @@ std::string TvlmIEMPicture::Packed() const {
     return std::to_string(width_) + "x" + std::to_string(height_) + ":" + data_;
 }
 
+namespace {
+
+constexpr size_t kCachedPictures = 64;
+constexpr size_t kCachedPixelBytes = 16u << 20;
+
+std::string_view PixelBytes(const plat::Bitmap& b) {
+    return {reinterpret_cast<const char*>(b.Pixels().data()), b.Pixels().size() * sizeof(uint32_t)};
+}
+
+}  // namespace
+
+std::shared_ptr<const TvlmIEMPicture> TvlmIEMPictureCache::Keep(const plat::Bitmap& bitmap) {
+    const std::string_view bytes = PixelBytes(bitmap);
+    const size_t hash = std::hash<std::string_view>()(bytes);
+    for (auto it = recent_.rbegin(); it != recent_.rend(); ++it)
+        if (it->hash == hash && it->pixels.Width() == bitmap.Width() &&
+            it->pixels.Height() == bitmap.Height() && PixelBytes(it->pixels) == bytes)
+            return it->picture;
+    auto picture = std::make_shared<const TvlmIEMPicture>(bitmap);
+    if (bytes.size() > kCachedPixelBytes / 4) return picture;
+    while (!recent_.empty() &&
+           (recent_.size() >= kCachedPictures || bytes_ + bytes.size() > kCachedPixelBytes)) {
+        bytes_ -= PixelBytes(recent_.front().pixels).size();
+        recent_.erase(recent_.begin());
+    }
+    recent_.push_back({hash, bitmap, picture});
+    bytes_ += bytes.size();
+    return picture;
+}
+
 // ---- styles and objects ----
 
 bool TvlmIEMStyle::SameAs(const TvlmIEMStyle& o) const {
@@ -211,7 +241,7 @@ void TvlmIEMatrix::RenderPicture(TvlmView& view, TvlmIEMObject& object, double o
             TvlmDrawingProblems::Report(e.what());
         }
     }
-    object.Picture = std::make_unique<TvlmIEMPicture>(bitmap);
+    object.Picture = pictures_.Keep(bitmap);
 }
 
 void TvlmIEMatrix::AddObject(TvlmView& view) {
@@ -273,6 +303,7 @@ void TvlmIEMatrix::AddObject(TvlmView& view) {
         object->HasText = true;
     } else if (kind == Kind::Line) {
         object->HasText = true;
+        object->IsLine = true;
         if (object->Width < 0) object->Left += object->Width, object->Width = -object->Width;
         if (object->Height < 0) object->Top += object->Height, object->Height = -object->Height;
         const double thin = Tolerance >= 1 ? Tolerance : 1;
@@ -333,6 +364,7 @@ void TvlmIEMatrix::Clear() {
     yPositions_.clear();
     pages_.clear();
     cellMap_.clear();
+    pictures_.Clear();
     colCount_ = rowCount_ = 0;
     PageOffset = 0;
 }
@@ -423,6 +455,7 @@ void TvlmIEMatrix::BuildCellMap() {
         if (o.Style && o.Style->Color == kNoColor) {
             const int32_t under = CellAt(p.Col, p.Row);
             const TvlmIEMObject* below = ObjectByIndex(under);
+            if (below && !o.IsLine) TakeFrameSides(p, *placements_[static_cast<size_t>(under)]);
             if (below && below->Style && below->Style->Color != o.Style->Color &&
                 below->Style->Color != o.Style->Font.Color()) {
                 TvlmIEMStyle copy = *o.Style;
@@ -433,6 +466,36 @@ void TvlmIEMatrix::BuildCellMap() {
         for (int32_t r = p.Row; r < p.Row + p.RowSpan; ++r)
             for (int32_t c = p.Col; c < p.Col + p.ColSpan; ++c) Cell(c, r) = static_cast<int32_t>(i);
     }
+}
+
+void TvlmIEMatrix::TakeFrameSides(TvlmIEMObjectList& p, const TvlmIEMObjectList& under) {
+    // A transparent cell on a framed one shows the frame where their edges meet, as the
+    // page does; without this only the gaps between such cells would keep the frame.
+    TvlmIEMObject& o = *p.Item;
+    const TvlmIEMStyle* below = under.Item->Style;
+    if (!below || !(below->FrameTyp & 15)) return;
+    const bool withinCols = p.Col >= under.Col && p.Col + p.ColSpan <= under.Col + under.ColSpan;
+    const bool withinRows = p.Row >= under.Row && p.Row + p.RowSpan <= under.Row + under.RowSpan;
+    uint8_t add = 0;
+    if (withinCols && (below->FrameTyp & kTop) && p.Row == under.Row) add |= kTop;
+    if (withinCols && (below->FrameTyp & kBottom) && p.Row + p.RowSpan == under.Row + under.RowSpan)
+        add |= kBottom;
+    if (withinRows && (below->FrameTyp & kLeft) && p.Col == under.Col) add |= kLeft;
+    if (withinRows && (below->FrameTyp & kRight) && p.Col + p.ColSpan == under.Col + under.ColSpan)
+        add |= kRight;
+    const uint8_t own = o.Style->FrameTyp & 15;
+    add = static_cast<uint8_t>(add & ~own);
+    if (!add) return;
+    // One frame per cell: sides are taken only when they look like the cell's own.
+    if (own && (o.Style->FrameWidth != below->FrameWidth || o.Style->FrameColor != below->FrameColor ||
+                o.Style->FrameStyle != below->FrameStyle))
+        return;
+    TvlmIEMStyle copy = *o.Style;
+    copy.FrameTyp = static_cast<uint8_t>(own | add);
+    copy.FrameWidth = below->FrameWidth;
+    copy.FrameColor = below->FrameColor;
+    copy.FrameStyle = below->FrameStyle;
+    SetStyle(o, copy);
 }
 
 void TvlmIEMatrix::CutFragments() {
@@ -515,12 +578,20 @@ void TvlmIEMatrix::CutFragments() {
 }
 
 void TvlmIEMatrix::SlicePictures(std::vector<TvlmIEMObject*>& fragments) {
-    // Grouped by parent, so that each picture is unpacked once.
-    std::stable_sort(fragments.begin(), fragments.end(),
-                     [](const TvlmIEMObject* a, const TvlmIEMObject* b) { return a->Origin < b->Origin; });
+    // Grouped by picture and parent, so that each picture is unpacked once, also when
+    // several parents share it.
+    std::stable_sort(fragments.begin(), fragments.end(), [](const TvlmIEMObject* a, const TvlmIEMObject* b) {
+        const TvlmIEMPicture *pa = a->Origin->Picture.get(), *pb = b->Origin->Picture.get();
+        return pa != pb ? std::less<>()(pa, pb) : std::less<>()(a->Origin, b->Origin);
+    });
+    const TvlmIEMPicture* unpacked = nullptr;
+    plat::Bitmap whole;
     for (size_t i = 0; i < fragments.size();) {
         TvlmIEMObject& parent = *fragments[i]->Origin;
-        const plat::Bitmap whole = parent.Picture->Bitmap();
+        if (parent.Picture.get() != unpacked) {
+            whole = parent.Picture->Bitmap();
+            unpacked = parent.Picture.get();
+        }
         for (; i < fragments.size() && fragments[i]->Origin == &parent; ++i) {
             TvlmIEMObject& frag = *fragments[i];
             // Pixel p of the bitmap lies at parent.Left + p, as when the picture is whole.
@@ -535,7 +606,7 @@ void TvlmIEMatrix::SlicePictures(std::vector<TvlmIEMObject*>& fragments) {
             plat::Bitmap part(x1 - x0, y1 - y0);
             for (int32_t y = y0; y < y1; ++y)
                 std::copy(whole.Row(y) + x0, whole.Row(y) + x1, part.Row(y - y0));
-            frag.Picture = std::make_unique<TvlmIEMPicture>(part);
+            frag.Picture = pictures_.Keep(part);
         }
         parent.Picture.reset();
         parent.HasText = true;

@@ -8,6 +8,8 @@
 #include "objects/page.h"
 #include "pdf_image/pdf_file_sfnt.h"
 #include "pdf_image/pdf_spool.h"
+#include "platform/bitmap.h"
+#include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/font.h"
 #include "platform/stream.h"
@@ -75,6 +77,39 @@ bool TvlmPDFFile::Embeddable(const plat::FontFace& face) {
     return it->second;
 }
 
+int32_t TvlmPDFFile::AddImage(const plat::Bitmap& bitmap) {
+    // Two independent hashes of the size and pixels: a picture drawn on every page is the
+    // same bitmap each time, and compared this way it is neither kept nor deflated again.
+    uint64_t a = 1469598103934665603ull, b = 0x9E3779B97F4A7C15ull;
+    auto mix = [&](uint64_t v) {
+        a = (a ^ v) * 1099511628211ull;
+        b = (b ^ (v + 0x632BE59BD9B4E019ull)) * 0xFF51AFD7ED558CCDull;
+        b ^= b >> 29;
+    };
+    mix(static_cast<uint64_t>(bitmap.Width()));
+    mix(static_cast<uint64_t>(bitmap.Height()));
+    for (uint32_t p : bitmap.Pixels()) mix(p & 0xFFFFFF);
+    auto [it, added] = imageIndex_.emplace(std::make_pair(a, b), static_cast<int32_t>(images_.size()));
+    if (!added) return it->second;
+    std::string samples;
+    samples.reserve(bitmap.Pixels().size() * 3);
+    for (uint32_t p : bitmap.Pixels()) {
+        samples += static_cast<char>((p >> 16) & 0xFF);
+        samples += static_cast<char>((p >> 8) & 0xFF);
+        samples += static_cast<char>(p & 0xFF);
+    }
+    const std::string z = Deflate(samples);
+    images_.push_back({bitmap.Width(), bitmap.Height(), Spool().Append(z), z.size()});
+    return it->second;
+}
+
+bool TvlmPDFFile::EmbedsAsOpenType(const plat::FontFace& face) {
+    if (!EmbedOpenType || Embeddable(face)) return false;
+    auto it = openType_.find(&face);
+    if (it == openType_.end()) it = openType_.emplace(&face, vlmpdf::HasCffOutlines(face)).first;
+    return it->second;
+}
+
 void TvlmPDFFile::SaveToStream(plat::Stream& stream) {
     TvlmPDFOutput out(stream);
     WriteToStream(out);
@@ -94,7 +129,16 @@ void TvlmPDFFile::WriteToStream(TvlmPDFOutput& out) {
     out.Line("<<");
     out.Line("/Type /Catalog");
     out.Line("/Pages 3 0 R");
-    out.Line("/PageMode /UseNone");
+    // Objects past the fixed numbering: the outline, then each page's link annotations.
+    const int32_t extra = PageBase + 2 * static_cast<int32_t>(Pages.size()) + 1;
+    int32_t next = extra + (Outline.empty() ? 0 : 1 + static_cast<int32_t>(Outline.size()));
+    for (const auto& p : Pages) {
+        p->FirstLinkObject = next;
+        next += static_cast<int32_t>(p->Links.size());
+    }
+    ImageBase = next;
+    if (!Outline.empty()) out.Line("/Outlines " + std::to_string(extra) + " 0 R");
+    out.Line(Outline.empty() ? "/PageMode /UseNone" : "/PageMode /UseOutlines");
     out.Line("/PageLayout /SinglePage");
     out.Line(">>");
     out.Line("endobj");
@@ -129,6 +173,22 @@ void TvlmPDFFile::WriteToStream(TvlmPDFOutput& out) {
     for (const auto& p : Pages) {
         p->WriteToStream(out);
         highest = std::max(highest, PageObjectNumber(p->Number) + 1);
+        if (!p->Links.empty())
+            highest = std::max(highest, p->FirstLinkObject + static_cast<int32_t>(p->Links.size()) - 1);
+    }
+    if (!Outline.empty()) highest = std::max(highest, WriteOutline(out, extra));
+    for (int32_t i = 0; i < ImageCount(); ++i) {
+        const Image& image = images_[static_cast<size_t>(i)];
+        out.BeginObject(ImageObjectNumber(i));
+        out.Line("<< /Type /XObject /Subtype /Image /Width " + std::to_string(image.width) + " /Height " +
+                 std::to_string(image.height) + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Length " +
+                 std::to_string(image.size) + " /Filter /FlateDecode >>");
+        out.Line("stream");
+        Spool().CopyTo(out, image.at, image.size);
+        out.Line("");
+        out.Line("endstream");
+        out.Line("endobj");
+        highest = std::max(highest, ImageObjectNumber(i));
     }
 
     XrefOffset = out.Position();
@@ -154,4 +214,85 @@ void TvlmPDFFile::WriteToStream(TvlmPDFOutput& out) {
     out.Line("startxref");
     out.Line(std::to_string(XrefOffset));
     out.Line("%%EOF");
+}
+
+// ---- navigation ----
+
+std::string TvlmPDFFile::Utf16String(std::string_view ansi) {
+    static const char* const hex = "0123456789ABCDEF";
+    std::string out = "<FEFF";
+    auto unit = [&out](uint32_t u) {
+        for (int shift = 12; shift >= 0; shift -= 4) out += hex[(u >> shift) & 15];
+    };
+    for (char32_t c : plat::AnsiToUnicode(ansi)) {
+        if (c < 0x20) c = U' ';  // line breaks and controls of a title
+        if (c >= 0x10000 && c <= 0x10FFFF) {
+            const uint32_t v = static_cast<uint32_t>(c) - 0x10000;
+            unit(0xD800 + (v >> 10));
+            unit(0xDC00 + (v & 0x3FF));
+        } else {
+            unit(c > 0xFFFF ? 0xFFFD : static_cast<uint32_t>(c));
+        }
+    }
+    return out + ">";
+}
+
+std::string TvlmPDFFile::Destination(int32_t page, double top) const {
+    const TvlmPDFPage& p = *Pages[static_cast<size_t>(page - 1)];
+    return "[" + std::to_string(PageObjectNumber(page)) + " 0 R /XYZ 0 " + TvlmPDFToolkit::Number(p.Y(top)) +
+           " null]";
+}
+
+int32_t TvlmPDFFile::WriteOutline(TvlmPDFOutput& out, int32_t first) {
+    // Items are objects first + 1 + i; the tree is walked by index lists, never recursively.
+    const size_t n = Outline.size();
+    std::vector<std::vector<int32_t>> children(n + 1);  // the last list is the root's
+    for (size_t i = 0; i < n; ++i) {
+        const int32_t parent = Outline[i].Parent;
+        const bool valid = parent >= 0 && static_cast<size_t>(parent) < i;
+        children[valid ? static_cast<size_t>(parent) : n].push_back(static_cast<int32_t>(i));
+    }
+    auto number = [first](int32_t i) { return std::to_string(first + 1 + i) + " 0 R"; };
+    const std::vector<int32_t>& top = children[n];
+    out.BeginObject(first);
+    out.Line("<<");
+    out.Line("/Type /Outlines");
+    if (!top.empty()) {
+        out.Line("/First " + number(top.front()));
+        out.Line("/Last " + number(top.back()));
+    }
+    out.Line("/Count " + std::to_string(top.size()));
+    out.Line(">>");
+    out.Line("endobj");
+    // Parent and neighbours of each item.
+    std::vector<int32_t> parentOf(n, -1), prev(n, -1), next(n, -1);
+    for (size_t list = 0; list <= n; ++list) {
+        const std::vector<int32_t>& c = children[list];
+        for (size_t k = 0; k < c.size(); ++k) {
+            const size_t i = static_cast<size_t>(c[k]);
+            parentOf[i] = list == n ? -1 : static_cast<int32_t>(list);
+            if (k > 0) prev[i] = c[k - 1];
+            if (k + 1 < c.size()) next[i] = c[k + 1];
+        }
+    }
+    for (size_t i = 0; i < n; ++i) {
+        const TvlmPDFOutlineItem& item = Outline[i];
+        out.BeginObject(first + 1 + static_cast<int32_t>(i));
+        out.Line("<<");
+        out.Line("/Title " + Utf16String(item.Title));
+        out.Line("/Parent " + (parentOf[i] < 0 ? std::to_string(first) + " 0 R" : number(parentOf[i])));
+        if (prev[i] >= 0) out.Line("/Prev " + number(prev[i]));
+        if (next[i] >= 0) out.Line("/Next " + number(next[i]));
+        const std::vector<int32_t>& c = children[i];
+        if (!c.empty()) {
+            out.Line("/First " + number(c.front()));
+            out.Line("/Last " + number(c.back()));
+            out.Line("/Count -" + std::to_string(c.size()));  // closed
+        }
+        if (item.DestPage >= 1 && static_cast<size_t>(item.DestPage) <= Pages.size())
+            out.Line("/Dest " + Destination(item.DestPage, item.DestTop));
+        out.Line(">>");
+        out.Line("endobj");
+    }
+    return first + static_cast<int32_t>(n);
 }
