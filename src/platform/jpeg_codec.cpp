@@ -52,7 +52,8 @@ void OnMessage(j_common_ptr c, int level) {
 void OnProgress(j_common_ptr c) {
     if (!c->is_decompressor) return;
     if (reinterpret_cast<j_decompress_ptr>(c)->input_scan_number > kMaxScans) {
-        std::snprintf(Errors(c).message, JMSG_LENGTH_MAX, "more than %d scans", kMaxScans);
+        std::snprintf(Errors(c).message, JMSG_LENGTH_MAX, "%s",
+                      Text("plJpegTooManyScans", {std::to_string(kMaxScans)}).c_str());
         std::longjmp(Errors(c).jump, 1);
     }
 }

@@ -556,6 +556,7 @@ constexpr TvlmResourceEntry kEntries[] = {
     {"plJpegColours", "JPEG 圖片無效：不支援的色彩配置"},
     {"plJpegNoStart", "JPEG 圖片無效：找不到影像開始標記"},
     {"plJpegBad", "JPEG 圖片無效：%s"},
+    {"plJpegTooManyScans", "掃描次數超過 %s 次"},
     {"plJpegEmpty", "空白的圖片無法存成 JPEG"},
     {"plJpegWrite", "無法寫出 JPEG 圖片：%s"},
     {"plPngNoHeader", "PNG 圖片無效：缺少影像檔頭"},

@@ -743,6 +743,7 @@ TEST(Jpeg, EndlessScansAreRefused) {
         DecodeJpeg(file);
         ADD_FAILURE() << "decoded";
     } catch (const FormatError& e) {
-        EXPECT_NE(std::string(e.what()).find("scans"), std::string::npos) << e.what();
+        EXPECT_EQ(std::string(e.what()),
+                  plat::Text("plJpegBad", {plat::Text("plJpegTooManyScans", {"100"})}));
     }
 }
