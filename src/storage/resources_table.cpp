@@ -454,6 +454,9 @@ constexpr TvlmResourceEntry kEntries[] = {
     {"pdBadObjectNumber", "PDF 物件編號無效"},
     {"pdSpoolEnded", "PDF 暫存檔提早結束"},
 
+    // The viewer's own command line.
+    {"apUnknownOption", "不明的選項 %s"},
+
     // The command-line tool: usage errors (option and command names stay as typed), progress
     // lines and warnings.
     {"cliNoCommand", "沒有指定命令"},
