@@ -124,7 +124,8 @@ int CommandPrinters(const CliOptions& options) {
 }
 
 int CommandPrint(const CliOptions& options) {
-    options.AcceptOnly({"printer", "pages", "copies", "no-collate", "odd", "even", "reverse", "to-file"});
+    options.AcceptOnly({"printer", "pages", "copies", "no-collate", "odd", "even", "reverse", "to-file",
+                        "duplex", "number-up", "fit", "color", "monochrome"});
     if (options.positional.size() != 1) throw UsageError{vlmGet("cliPrintArgs")};
     TvlmPrintDialogOptions answer;
     if (options.Has("copies")) {
