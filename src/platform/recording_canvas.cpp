@@ -91,14 +91,13 @@ void RecordingCanvas::TextOut(int32_t x, int32_t y, std::u32string_view text,
     DrawingRecord& rec = Add(DrawingRecord::Kind::Text, {{x, y}});
     rec.text.assign(text);
     rec.flags = flags;
-    if (advances) rec.advances = *advances;
+    // Selection and copy need every character's box, not only the run's.
+    rec.advances = advances ? *advances : CharAdvances(text);
+    rec.advances.resize(text.size(), 0);
     TextMetrics m = GetTextMetrics();
+    rec.cellHeight = m.height;
     int64_t width = 0;
-    if (advances) {
-        for (size_t i = 0; i < text.size() && i < advances->size(); ++i) width += (*advances)[i];
-    } else {
-        for (int32_t a : CharAdvances(text)) width += a;
-    }
+    for (int32_t a : rec.advances) width += a;
     // The run's box, turned about (x, y) by the escapement, then its bounding box.
     double angle = font.escapement / 10.0 * M_PI / 180.0;
     double ca = std::cos(angle), sa = std::sin(angle);

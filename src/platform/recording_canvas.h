@@ -33,9 +33,11 @@ struct DrawingRecord {
     Pen pen;
     Brush brush;
     Font font;
-    std::u32string text;            // text runs
-    std::vector<int32_t> advances;  // text runs with explicit advances
-    Rect bounds;                    // device bounds of a text run (clipped when clipped)
+    std::u32string text;  // text runs
+    // Each character's advance in a text run: the explicit ones, or as the font measures them.
+    std::vector<int32_t> advances;
+    Rect bounds;             // device bounds of a text run (clipped when clipped)
+    int32_t cellHeight = 0;  // the font's ascent plus descent, for boxes before clipping
     uint32_t flags = 0;
 };
 
