@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-JOBS=$(nproc)
+# JOBS sets how many compilers and tests run at once (default: one per processor).
+JOBS=${JOBS:-$(nproc)}
 
 echo "== format check"
 files=$(git ls-files '*.cpp' '*.h' 2>/dev/null || find src tests tools bench fuzz -name '*.cpp' -o -name '*.h')

@@ -102,12 +102,13 @@ void RunQuietly(const std::string& program, const std::string& argument) {
     posix_spawn_file_actions_destroy(&actions);
 }
 
-// Whether the text is UTF-8 without control characters: a desktop entry's values are UTF-8,
-// one per line, and a line feed in one would start a line (a group, an Exec) of its own.
-bool FitsDesktopEntry(const std::string& text) {
+bool IsControl(unsigned char c) {
+    return c < 0x20 || c == 0x7F;
+}
+
+bool IsUtf8(const std::string& text) {
     for (size_t i = 0; i < text.size();) {
         auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c == 0x7F) return false;
         size_t length = c < 0x80             ? 1
                         : (c & 0xE0) == 0xC0 ? 2
                         : (c & 0xF0) == 0xE0 ? 3
@@ -121,14 +122,22 @@ bool FitsDesktopEntry(const std::string& text) {
     return true;
 }
 
+// A desktop entry's values are UTF-8, one per line: a line feed in one would start a line
+// (a group, an Exec) of its own, and the other control characters have no escape.
+bool FitsDesktopEntry(const std::string& text) {
+    for (char c : text)
+        if (IsControl(static_cast<unsigned char>(c))) return false;
+    return IsUtf8(text);
+}
+
 // The program path as the user can read it on a terminal: control characters, and every
 // byte above 0x7F of a path that is no UTF-8, as \xNN.
 std::string Printable(const std::string& text) {
     std::string out;
-    bool utf8 = FitsDesktopEntry(text);
+    bool utf8 = IsUtf8(text);
     for (char ch : text) {
         auto c = static_cast<unsigned char>(ch);
-        if (c < 0x20 || c == 0x7F || (c >= 0x80 && !utf8)) {
+        if (IsControl(c) || (c >= 0x80 && !utf8)) {
             char hex[8];
             std::snprintf(hex, sizeof hex, "\\x%02X", c);
             out += hex;

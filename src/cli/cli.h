@@ -1,8 +1,10 @@
 // The vl3 command-line tool: shared option parsing and the commands.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TvlmReport;
@@ -14,6 +16,9 @@ struct CliOptions {
 
     bool Has(const std::string& name) const;
     std::string Get(const std::string& name, const std::string& fallback = "") const;
+    // A usage error for the first option that is neither one of these nor a global option
+    // (--codepage, --quiet): a mistyped option must not be ignored.
+    void AcceptOnly(std::initializer_list<std::string_view> names) const;
 };
 
 // A usage error: the message is printed with the usage text and the tool exits 2.
@@ -36,8 +41,8 @@ int CommandPrinters(const CliOptions& options);
 void InstallCommandLinePrintingUi();
 
 class TvlmCustomExportFilter;
-// A new filter of the named format (txt html rtf xml xlsx pdf bmp jpeg tiff), or none when
-// this build has no such export.
+// A new filter of the named format (a name of ExportFormats()) set up for the command line,
+// or none when there is no such format.
 std::unique_ptr<TvlmCustomExportFilter> CreateExportFilter(const std::string& format);
 
 // JSON string literal of an ANSI text (converted to UTF-8).

@@ -36,6 +36,7 @@ class TerminalProgress : public TvlmExportProgress {
 }  // namespace
 
 int CommandExport(const CliOptions& options) {
+    options.AcceptOnly({"pages", "current", "set"});
     if (options.positional.size() != 3) throw UsageError{"export takes FORMAT, FILE and OUT"};
     const std::string& format = options.positional[0];
     std::unique_ptr<TvlmCustomExportFilter> filter = CreateExportFilter(format);

@@ -8,6 +8,7 @@
 #include "storage/report.h"
 
 int CommandFind(const CliOptions& options) {
+    options.AcceptOnly({"case", "from-page"});
     if (options.positional.size() != 2) throw UsageError{"find takes FILE and TEXT"};
     int32_t fromPage = 1;
     if (options.Has("from-page") && !plat::TryTextToInt(options.Get("from-page"), fromPage))

@@ -93,6 +93,7 @@ void InstallCommandLinePrintingUi() {
 }
 
 int CommandPrinters(const CliOptions& options) {
+    options.AcceptOnly({"papers"});
     if (!options.positional.empty()) throw UsageError{"printers takes no file"};
     TvlmPrinters& list = Printers();
     if (!list.HasPhysicalPrinters()) std::fprintf(stderr, "vl3: %s\n", Utf8(NoPrinterText(list)).c_str());
@@ -124,6 +125,7 @@ int CommandPrinters(const CliOptions& options) {
 }
 
 int CommandPrint(const CliOptions& options) {
+    options.AcceptOnly({"printer", "pages", "copies", "no-collate", "odd", "even", "reverse", "to-file"});
     if (options.positional.size() != 1) throw UsageError{"print takes one FILE"};
     TvlmPrintDialogOptions answer;
     if (options.Has("copies")) {

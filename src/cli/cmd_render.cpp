@@ -12,6 +12,7 @@
 #include "storage/report.h"
 
 int CommandRender(const CliOptions& options) {
+    options.AcceptOnly({"page", "zoom"});
     if (options.positional.size() != 2) throw UsageError{"render takes FILE and OUT.png"};
     int32_t pageNo = 1;
     if (options.Has("page") && !plat::TryTextToInt(options.Get("page"), pageNo))

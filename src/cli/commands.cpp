@@ -158,6 +158,7 @@ void WriteOutline(std::string& out, TvlmXMLItem* root, size_t level) {
 }  // namespace
 
 int CommandInfo(const CliOptions& options) {
+    options.AcceptOnly({});
     if (options.positional.size() != 1) throw UsageError{"info takes one FILE"};
     const std::string& path = options.positional[0];
     std::unique_ptr<TvlmReport> report = LoadReport(path);
@@ -204,6 +205,7 @@ int CommandInfo(const CliOptions& options) {
 }
 
 int CommandSave(const CliOptions& options) {
+    options.AcceptOnly({});
     if (options.positional.size() != 2) throw UsageError{"save takes FILE and OUT"};
     std::unique_ptr<TvlmReport> report = LoadReport(options.positional[0]);
     report->PreviewPages().SaveToFile(options.positional[1]);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -5,6 +6,7 @@
 
 #include "cli/cli.h"
 #include "export/txt_printers.h"
+#include "pdf_image/export_formats.h"
 #include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/numbers.h"
@@ -26,13 +28,21 @@ const char* kUsage =
     "  vl3 find FILE TEXT [--case] [--from-page N]\n"
     "                                one line per hit: PAGE LEFT TOP RIGHT BOTTOM\n"
     "  vl3 export FORMAT FILE OUT [--pages RANGE] [--current N] [--set NAME=VALUE]...\n"
-    "                                FORMAT: txt html xlsx xml rtf bmp jpeg tiff pdf\n"
+    "                                FORMAT: %FORMATS%\n"
     "  vl3 print FILE [--printer NAME] [--pages RANGE] [--copies N] [--no-collate]\n"
     "                [--odd|--even] [--reverse] [--to-file PATH]\n"
     "                [--duplex report|one-sided|long-edge|short-edge|printer]\n"
     "                [--number-up 1|2|4] [--fit] [--color|--monochrome]\n"
     "                                print on the current (or named) printer, or into a PDF file\n"
     "  vl3 printers [--papers]       the printers, the current one marked with *\n";
+
+// The usage text with the export formats filled in.
+std::string Usage() {
+    std::string text = kUsage;
+    const std::string marker = "%FORMATS%";
+    text.replace(text.find(marker), marker.size(), ExportFormatNames());
+    return text;
+}
 
 // Options that take a value; everything else starting with "--" is a flag.
 bool TakesValue(const std::string& name) {
@@ -80,6 +90,14 @@ std::string CliOptions::Get(const std::string& name, const std::string& fallback
     return fallback;
 }
 
+void CliOptions::AcceptOnly(std::initializer_list<std::string_view> names) const {
+    for (const auto& [n, v] : named) {
+        if (n == "codepage" || n == "quiet") continue;
+        if (std::find(names.begin(), names.end(), n) == names.end())
+            throw UsageError{"unknown option --" + n};
+    }
+}
+
 int main(int argc, char** argv) {
     plat::InitDecimalSeparatorFromLocale();
     // Ctrl+C or a kill in the middle of a save or an export leaves no temporary file behind.
@@ -100,7 +118,7 @@ int main(int argc, char** argv) {
     try {
         CliOptions options = Parse(argc, argv);
         if (options.Has("help")) {
-            std::fputs(kUsage, stdout);
+            std::fputs(Usage().c_str(), stdout);
             return 0;
         }
         if (options.Has("version")) {
@@ -119,12 +137,12 @@ int main(int argc, char** argv) {
         if (command == "print") return CommandPrint(options);
         if (command == "printers") return CommandPrinters(options);
         if (command == "help") {
-            std::fputs(kUsage, stdout);
+            std::fputs(Usage().c_str(), stdout);
             return 0;
         }
         throw UsageError{"unknown command: " + command};
     } catch (const UsageError& e) {
-        std::fprintf(stderr, "vl3: %s\n%s", e.message.c_str(), kUsage);
+        std::fprintf(stderr, "vl3: %s\n%s", e.message.c_str(), Usage().c_str());
         return 2;
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "vl3: not enough memory\n");

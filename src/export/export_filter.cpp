@@ -77,6 +77,42 @@ void InstallExportProgress(std::unique_ptr<TvlmExportProgress> p) {
 
 namespace {
 
+// Moves a page's origin to the paper edge and lets highlighted memos export in their
+// highlight font; both are put back at the end of the scope.
+class PaperEdgeOrigin {
+  public:
+    PaperEdgeOrigin(TvlmReportPage& page, int index) : page_(page), left_(page.Left()), top_(page.Top()) {
+        const bool mirrored = page.MirrorMargins && index % 2 == 1;
+        page.SetLeft((mirrored ? page.RightMargin : page.LeftMargin) * kUnitsPerMM);
+        page.SetTop(page.TopMargin * kUnitsPerMM);
+    }
+    ~PaperEdgeOrigin() {
+        for (auto it = fonts_.rbegin(); it != fonts_.rend(); ++it) {
+            it->memo->SetFont(it->font);
+            if (it->parentFont) it->memo->SetParentFont(true);
+        }
+        page_.SetLeft(left_);
+        page_.SetTop(top_);
+    }
+    PaperEdgeOrigin(const PaperEdgeOrigin&) = delete;
+    PaperEdgeOrigin& operator=(const PaperEdgeOrigin&) = delete;
+
+    void UseHighlightFont(TvlmCustomMemoView& memo) {
+        fonts_.push_back({&memo, memo.Font(), memo.ParentFont()});
+        memo.SetFont(memo.Highlight.Font);
+    }
+
+  private:
+    struct SavedFont {
+        TvlmCustomMemoView* memo;
+        TFont font;
+        bool parentFont;
+    };
+    TvlmReportPage& page_;
+    double left_, top_;
+    std::vector<SavedFont> fonts_;
+};
+
 void ExportPage(TvlmPreviewPages& pages, TvlmCustomExportFilter& filter, int index) {
     TvlmReportPage* page = pages.GetPage(index);
     if (!page) return;
@@ -98,10 +134,9 @@ void ExportPage(TvlmPreviewPages& pages, TvlmCustomExportFilter& filter, int ind
         }
     } guard{filter, *page, index};
 
-    // Object positions are measured from the paper edge during an export.
-    bool mirrored = page->MirrorMargins && index % 2 == 1;
-    page->SetLeft((mirrored ? page->RightMargin : page->LeftMargin) * kUnitsPerMM);
-    page->SetTop(page->TopMargin * kUnitsPerMM);
+    // Object positions are measured from the paper edge during an export; the page in the
+    // cache gets its own origin back afterwards, so the next export or repaint reuses it.
+    PaperEdgeOrigin origin(*page, index);
 
     // The page background always comes first, even when there is nothing to paint.
     {
@@ -120,7 +155,7 @@ void ExportPage(TvlmPreviewPages& pages, TvlmCustomExportFilter& filter, int ind
     for (TvlmComponent* c : page->AllObjects()) {
         if (c->IsTextObject()) {
             auto* memo = static_cast<TvlmCustomMemoView*>(c);
-            if (memo->Highlight.Active) memo->SetFont(memo->Highlight.Font);
+            if (memo->Highlight.Active) origin.UseHighlightFont(*memo);
             memo->TotalPages = total;
             if (memo->AllowExpressions) memo->ReplaceTotalPages();
         }
@@ -165,14 +200,7 @@ bool RunExport(TvlmPreviewPages& pages, TvlmCustomExportFilter* filter,
     try {
         for (int index = 0; index < pages.Count(); ++index) {
             if (!PageSelected(list, index + 1)) continue;
-            try {
-                ExportPage(pages, *filter, index);
-            } catch (...) {
-                if (TvlmReportPage* p = pages.GetPage(index)) p->SetLeft(0), p->SetTop(0);
-                throw;
-            }
-            // The cache holds pages whose origin moved; they are built again next time.
-            pages.ClearCache();
+            ExportPage(pages, *filter, index);
             if (pages.StopRequested || ExportProgress().CancelRequested()) break;
             plat::UiServices().ProcessPendingEvents();
         }

@@ -55,6 +55,10 @@ const std::string& TvlmExportFile::TempPath() const {
     return writer_->TempPath();
 }
 
+bool TvlmExportFile::Direct() const {
+    return writer_->Direct();
+}
+
 void TvlmExportFile::Commit() {
     Flush();
     try {

@@ -27,6 +27,8 @@ class TvlmExportFile {
     // A non-empty string followed by CR LF; an empty one writes nothing.
     void Line(std::string_view text);
     const std::string& TempPath() const;
+    // True for a device or FIFO, written in place: nothing written can be gone back to.
+    bool Direct() const;
     void Commit();
 
   private:

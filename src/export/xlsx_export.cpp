@@ -19,6 +19,8 @@
 #include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/graphics_types.h"
+#include "platform/stream.h"
+#include "platform/temp_file.h"
 #include "platform/ui_services.h"
 #include "storage/resources.h"
 
@@ -120,7 +122,19 @@ void TvlmXLSExport::WriteOutput() {
     // Written beside the target and renamed over it, so that a failed save leaves no
     // partial file and the run reports the failure.
     TvlmExportFile out(FileName);
-    WriteWorkbook(out.TempPath());
+    if (out.Direct()) {
+        // A workbook is a zip archive, which goes back to its entries' headers: made in a
+        // temporary file first, it reaches a pipe or a device in one piece.
+        const std::string temp = plat::CreateTempFile("", ".vl3-xlsx-");
+        struct Remove {
+            std::string path;
+            ~Remove() { plat::DeleteFileIfExists(path); }
+        } remove{temp};
+        WriteWorkbook(temp);
+        out.Write(plat::ReadWholeFile(temp));
+    } else {
+        WriteWorkbook(out.TempPath());
+    }
     out.Commit();
     if (OpenExcelAfterExport) plat::UiServices().OpenDocument(FileName);
 }

@@ -305,9 +305,20 @@ void TvlmComponent::ArrangeByAlign(double parentWidth, double parentHeight) {
     // report lays out has far fewer, and a file with a hundred thousand aligned views in
     // one band still opens in linear time.
     constexpr size_t kNeighbourReach = 4096;
-    auto overlaps = [](TvlmComponent* a, TvlmComponent* b) {
-        double at = a->AbsTop(), bt = b->AbsTop();
-        return !(at >= bt + b->height_ || bt >= at + a->height_);
+    // The children's page positions, kept here as they move: asking a child after a
+    // sibling moved would walk its ancestors again, once for every neighbour compared.
+    struct Spot {
+        double left, top, width, height;
+    };
+    std::vector<Spot> spots(order.size());
+    auto measure = [&](size_t i) {
+        const TvlmComponent* c = order[i].c;
+        spots[i] = {c->AbsLeft(), c->AbsTop(), c->width_, c->height_};
+    };
+    for (size_t i = 0; i < order.size(); ++i) measure(i);
+    auto overlaps = [&](size_t a, size_t b) {
+        const double at = spots[a].top, bt = spots[b].top;
+        return !(at >= bt + spots[b].height || bt >= at + spots[a].height);
     };
     for (size_t i = 0; i < order.size(); ++i) {
         TvlmComponent* c = order[i].c;
@@ -327,21 +338,21 @@ void TvlmComponent::ArrangeByAlign(double parentWidth, double parentHeight) {
                     TvlmComponent* leftN = nullptr;
                     const size_t first = i > kNeighbourReach ? i - kNeighbourReach : 0;
                     for (size_t j = i; j-- > first;) {
-                        TvlmComponent* o = order[j].c;
-                        if (overlaps(o, c) && o->AbsLeft() < c->AbsLeft()) {
-                            leftN = o;
+                        if (overlaps(j, i) && spots[j].left < spots[i].left) {
+                            leftN = order[j].c;
                             break;
                         }
                     }
                     c->SetLeft(leftN ? leftN->left_ + leftN->width_ : 0);
+                    measure(i);
                 }
                 if (align == baRight || align == baWidth) {
                     TvlmComponent* rightN = nullptr;
                     const size_t end = std::min(order.size(), i + 1 + kNeighbourReach);
                     for (size_t j = i + 1; j < end; ++j) {
-                        TvlmComponent* o = order[j].c;
-                        if (overlaps(o, c) && o->AbsLeft() + o->width_ > c->AbsLeft() + c->width_) {
-                            rightN = o;
+                        if (overlaps(j, i) &&
+                            spots[j].left + spots[j].width > spots[i].left + spots[i].width) {
+                            rightN = order[j].c;
                             break;
                         }
                     }
@@ -356,6 +367,7 @@ void TvlmComponent::ArrangeByAlign(double parentWidth, double parentHeight) {
             default:
                 break;
         }
+        measure(i);
     }
 }
 

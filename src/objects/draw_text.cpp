@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "objects/drawing_problems.h"
+#include "objects/drawing_styles.h"
 #include "objects/persistent.h"
 #include "platform/bitmap.h"
 #include "platform/codepage.h"
@@ -18,18 +19,6 @@
 namespace {
 
 const TvlmHTMLTags kNoRecords;
-
-int32_t StyleBits(const plat::Font& f) {
-    return (f.bold ? fsBold : 0) | (f.italic ? fsItalic : 0) | (f.underline ? fsUnderline : 0) |
-           (f.strikeOut ? fsStrikeOut : 0);
-}
-
-void ApplyStyle(plat::Font& f, int32_t bits) {
-    f.bold = (bits & fsBold) != 0;
-    f.italic = (bits & fsItalic) != 0;
-    f.underline = (bits & fsUnderline) != 0;
-    f.strikeOut = (bits & fsStrikeOut) != 0;
-}
 
 bool WrapsOnHeight(int32_t rotation) {
     return (rotation >= 90 && rotation < 180) || rotation >= 270;
@@ -51,9 +40,7 @@ TvlmDrawText::~TvlmDrawText() = default;
 
 void TvlmDrawText::Lock() {
     const std::thread::id me = std::this_thread::get_id();
-    bool expected = false;
-    while (!busy_.compare_exchange_weak(expected, true)) {
-        expected = false;
+    while (!mutex_.try_lock()) {
         if (owner_.load() == me) throw plat::Error("The text layout engine is already in use by this caller");
         plat::UiServices().ProcessPendingEvents();
         std::this_thread::yield();
@@ -63,7 +50,7 @@ void TvlmDrawText::Lock() {
 
 void TvlmDrawText::Unlock() {
     owner_.store(std::thread::id());
-    busy_.store(false);
+    mutex_.unlock();
 }
 
 void TvlmDrawText::SetFont(const TFont& font) {

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <thread>
@@ -52,7 +53,7 @@ class TvlmDrawText {
     // throws plat::Error instead of hanging.
     void Lock();
     void Unlock();
-    bool Busy() const { return busy_.load(); }
+    bool Busy() const { return owner_.load() != std::thread::id(); }
 
     void SetFont(const TFont& font);
     // Rotation in degrees counter-clockwise; any value is brought into 0..359.
@@ -128,8 +129,8 @@ class TvlmDrawText {
                   TvlmHAlign align);
 
     std::unique_ptr<plat::Bitmap> measureBitmap_;
-    std::atomic<bool> busy_{false};
-    std::atomic<std::thread::id> owner_{};
+    std::mutex mutex_;
+    std::atomic<std::thread::id> owner_{};  // the holder, so that its second Lock throws
     std::unique_ptr<plat::Canvas> measureCanvas_;
     int32_t screenDPI_ = 96;
     std::vector<int64_t> charWidths_;

@@ -7,27 +7,11 @@
 #include <numbers>
 
 #include "objects/draw_text.h"
+#include "objects/drawing_styles.h"
 #include "objects/persistent.h"
 #include "platform/numbers.h"
 
 namespace {
-
-int32_t StyleBits(const plat::Font& f) {
-    return (f.bold ? fsBold : 0) | (f.italic ? fsItalic : 0) | (f.underline ? fsUnderline : 0) |
-           (f.strikeOut ? fsStrikeOut : 0);
-}
-
-void ApplyStyle(plat::Font& f, int32_t bits) {
-    f.bold = (bits & fsBold) != 0;
-    f.italic = (bits & fsItalic) != 0;
-    f.underline = (bits & fsUnderline) != 0;
-    f.strikeOut = (bits & fsStrikeOut) != 0;
-}
-
-int32_t Clamp32(int64_t v) {
-    return static_cast<int32_t>(
-        std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
 
 // Restores the canvas font and the measuring style however drawing ends.
 class FontRestorer {
@@ -65,7 +49,7 @@ struct TvlmDrawText::DrawState {
     // at the screen's elsewhere, halves rounded away from zero.
     void SetPoints(plat::Canvas& canvas, int64_t points, int32_t screenDPI) const {
         const int32_t res = printer ? ppiY : screenDPI;
-        canvas.font.height = -Clamp32(std::llround(static_cast<double>(points) * res / 72.0));
+        canvas.font.height = -plat::Clamp32(std::llround(static_cast<double>(points) * res / 72.0));
     }
     // Takes the font of a record.
     void Apply(plat::Canvas& canvas, const TvlmHTMLTag& r, double scaleY, int32_t screenDPI) {
@@ -303,11 +287,12 @@ void TvlmDrawText::DrawLine(plat::Canvas& canvas, DrawState& st, size_t line, in
         runAdvances_.resize(static_cast<size_t>(i - start));
         int64_t width = 0;
         for (int64_t a = start; a < i; ++a) {
-            runAdvances_[static_cast<size_t>(a - start)] = Clamp32(adv[static_cast<size_t>(a)]);
+            runAdvances_[static_cast<size_t>(a - start)] = plat::Clamp32(adv[static_cast<size_t>(a)]);
             width += adv[static_cast<size_t>(a)];
         }
         canvas.TextOut(
-            Clamp32(x + plat::Round(lowered * st.sinR)), Clamp32(y + plat::Round(lowered * st.cosR)),
+            plat::Clamp32(x + plat::Round(lowered * st.sinR)),
+            plat::Clamp32(y + plat::Round(lowered * st.cosR)),
             std::u32string_view(t).substr(static_cast<size_t>(start), static_cast<size_t>(i - start)),
             &runAdvances_, &clipRect_, static_cast<uint32_t>(textOutOptions_));
         if (i >= n) break;

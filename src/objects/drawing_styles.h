@@ -1,7 +1,9 @@
-// Frame styles and fill hatches of report objects as canvas pen and brush styles.
+// Frame styles, fill hatches and font styles of report objects as canvas pen, brush and font
+// styles.
 #pragma once
 
 #include "objects/enums.h"
+#include "objects/persistent.h"
 #include "platform/canvas.h"
 
 // The pen style of a frame style; fsDouble maps to forDouble (solid lines, or no outline).
@@ -26,6 +28,20 @@ inline plat::PenStyle PenStyleOfFrame(int32_t frameStyle, plat::PenStyle forDoub
 inline plat::BrushStyle BrushStyleOf(int32_t brushStyle) {
     if (brushStyle < bsSolid || brushStyle > bsDiagCross) return plat::BrushStyle::Solid;
     return static_cast<plat::BrushStyle>(brushStyle);
+}
+
+// The font style set (fsBold, fsItalic, fsUnderline, fsStrikeOut) of a canvas font, and
+// the other way round.
+inline int32_t StyleBits(const plat::Font& f) {
+    return (f.bold ? fsBold : 0) | (f.italic ? fsItalic : 0) | (f.underline ? fsUnderline : 0) |
+           (f.strikeOut ? fsStrikeOut : 0);
+}
+
+inline void ApplyStyle(plat::Font& f, int32_t bits) {
+    f.bold = (bits & fsBold) != 0;
+    f.italic = (bits & fsItalic) != 0;
+    f.underline = (bits & fsUnderline) != 0;
+    f.strikeOut = (bits & fsStrikeOut) != 0;
 }
 
 // The device area drawing on canvas can reach: its clip box, or, on a surface that keeps

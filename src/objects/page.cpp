@@ -1,7 +1,7 @@
 #include "objects/page.h"
 
 #include "platform/numbers.h"
-#include "printing/paper_table.h"
+#include "platform/paper_table.h"
 #include "storage/resources.h"
 
 // ---- TvlmPage ----

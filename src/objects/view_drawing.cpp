@@ -10,10 +10,6 @@
 
 namespace {
 
-int32_t Clamp32(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
 // A line of a band longer than this is cut to the reachable area first; shorter ones are
 // drawn as they are, so that ordinary objects keep every pixel the rasterizer gives them.
 constexpr int64_t kLongLine = 1 << 16;
@@ -51,8 +47,8 @@ void TvlmView::PrepareDraw(plat::Canvas* canvas, double scaleX, double scaleY, d
         DevRight -= plat::RoundDevice(Frame.ShadowWidth * scaleX);
         DevBottom -= plat::RoundDevice(Frame.ShadowWidth * scaleY);
     }
-    DevWidth = Clamp32(int64_t{DevRight} - DevLeft);
-    DevHeight = Clamp32(int64_t{DevBottom} - DevTop);
+    DevWidth = plat::Clamp32(int64_t{DevRight} - DevLeft);
+    DevHeight = plat::Clamp32(int64_t{DevBottom} - DevTop);
     DevFrameWidth = plat::RoundDevice(Frame.Width * scaleX);
 }
 
@@ -123,13 +119,13 @@ void TvlmView::DrawBand(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t 
         ma = minorAt(a), mb = minorAt(b);
     }
     for (int64_t off = first; off <= last; off = off < last && off + stride > last ? last : off + stride) {
-        const int32_t pa = Clamp32(std::llround(ma) + off), pb = Clamp32(std::llround(mb) + off);
+        const int32_t pa = plat::Clamp32(std::llround(ma) + off), pb = plat::Clamp32(std::llround(mb) + off);
         if (horizontal) {
-            Canvas->MoveTo(Clamp32(a), pa);
-            Canvas->LineTo(Clamp32(b), pb);
+            Canvas->MoveTo(plat::Clamp32(a), pa);
+            Canvas->LineTo(plat::Clamp32(b), pb);
         } else {
-            Canvas->MoveTo(pa, Clamp32(a));
-            Canvas->LineTo(pb, Clamp32(b));
+            Canvas->MoveTo(pa, plat::Clamp32(a));
+            Canvas->LineTo(pb, plat::Clamp32(b));
         }
     }
 }

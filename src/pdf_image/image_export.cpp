@@ -8,6 +8,7 @@
 #include "objects/component.h"
 #include "objects/drawing_problems.h"
 #include "objects/page.h"
+#include "objects/page_drawing.h"
 #include "pdf_image/tiff_writer.h"
 #include "platform/canvas.h"
 #include "platform/errors.h"
@@ -129,13 +130,7 @@ void TvlmCustomImageExport::PutObject(TvlmComponent& object) {
     TvlmDrawingProblems::Scope problems([this](const std::string& m) {
         if (SourceReport) SourceReport->AddError(m);
     });
-    canvas_->SaveState();
-    try {
-        view.Draw(*canvas_, 1, 1, 0, 0);
-    } catch (const plat::Error& e) {
-        TvlmDrawingProblems::Report(e.what());
-    }
-    canvas_->RestoreState();
+    DrawViewReportingFailure(view, *canvas_, 1, 1, 0, 0);
 }
 
 void TvlmCustomImageExport::EndPage(TvlmReportPage&, int) {

@@ -566,8 +566,7 @@ CairoCanvas::CairoCanvas(cairo_t* cr, int32_t dpiX, int32_t dpiY, bool antialias
 
 CairoCanvas::~CairoCanvas() {
     while (saveDepth_ > 0) RestoreState();
-    if (IsImageTarget(cr_)) cairo_surface_flush(cairo_get_target(cr_));
-    cairo_destroy(cr_);
+    if (IsImageTarget(cr_.get())) cairo_surface_flush(cairo_get_target(cr_.get()));
 }
 
 void CairoCanvas::MoveTo(int32_t x, int32_t y) {
@@ -579,20 +578,20 @@ void CairoCanvas::LineTo(int32_t x, int32_t y) {
     const Point a = current_, b{x, y};
     current_ = b;
     if (pen.style == PenStyle::Clear) return;
-    DrawScope scope(cr_);
+    DrawScope scope(cr_.get());
     if (PenWidth(pen) > 1) {
         const double o = WideOffset(PenWidth(pen));
-        cairo_move_to(cr_, a.x + o, a.y + o);
-        cairo_line_to(cr_, b.x + o, b.y + o);
-        StrokeWide(cr_, pen);
+        cairo_move_to(cr_.get(), a.x + o, a.y + o);
+        cairo_line_to(cr_.get(), b.x + o, b.y + o);
+        StrokeWide(cr_.get(), pen);
     } else if (scope.Image() || a.x == b.x || a.y == b.y) {
-        CosmeticPolyline(cr_, {a, b}, false, pen, brush, stylePos_);
+        CosmeticPolyline(cr_.get(), {a, b}, false, pen, brush, stylePos_);
     } else {
         const double dx = double(b.x) - a.x, dy = double(b.y) - a.y;
         const double major = std::max(std::fabs(dx), std::fabs(dy));
-        cairo_move_to(cr_, a.x + 0.5, a.y + 0.5);
-        cairo_line_to(cr_, b.x + 0.5, b.y + 0.5);
-        StrokeCosmetic(cr_, pen, brush, std::hypot(dx, dy) / major, stylePos_);
+        cairo_move_to(cr_.get(), a.x + 0.5, a.y + 0.5);
+        cairo_line_to(cr_.get(), b.x + 0.5, b.y + 0.5);
+        StrokeCosmetic(cr_.get(), pen, brush, std::hypot(dx, dy) / major, stylePos_);
         const int64_t total = PatternLength(StylePattern(pen));
         if (total) stylePos_ = (stylePos_ + static_cast<int64_t>(major)) % total;
     }
@@ -600,16 +599,16 @@ void CairoCanvas::LineTo(int32_t x, int32_t y) {
 
 void CairoCanvas::Polyline(const std::vector<Point>& points) {
     if (points.size() < 2 || pen.style == PenStyle::Clear) return;
-    DrawScope scope(cr_);
+    DrawScope scope(cr_.get());
     if (PenWidth(pen) > 1) {
-        AddPolyPath(cr_, points, WideOffset(PenWidth(pen)), false);
-        StrokeWide(cr_, pen);
+        AddPolyPath(cr_.get(), points, WideOffset(PenWidth(pen)), false);
+        StrokeWide(cr_.get(), pen);
     } else if (scope.Image() || AxisAligned(points, false)) {
         int64_t stylePos = 0;
-        CosmeticPolyline(cr_, points, false, pen, brush, stylePos);
+        CosmeticPolyline(cr_.get(), points, false, pen, brush, stylePos);
     } else {
-        AddPolyPath(cr_, points, 0.5, false);
-        StrokeCosmetic(cr_, pen, brush, 1.0, 0);
+        AddPolyPath(cr_.get(), points, 0.5, false);
+        StrokeCosmetic(cr_.get(), pen, brush, 1.0, 0);
     }
 }
 
@@ -618,81 +617,82 @@ void CairoCanvas::Rectangle(int32_t left, int32_t top, int32_t right, int32_t bo
     Normalize(l, r);
     Normalize(t, b);
     if (l == r || t == b) return;
-    DrawScope scope(cr_);
-    cairo_rectangle(cr_, l, t, r - 1 - l, b - 1 - t);
-    FillWithBrush(cr_, brush);
+    DrawScope scope(cr_.get());
+    cairo_rectangle(cr_.get(), l, t, r - 1 - l, b - 1 - t);
+    FillWithBrush(cr_.get(), brush);
     if (pen.style == PenStyle::Clear) return;
     const int32_t w = PenWidth(pen);
     if (w <= 1) {
         const auto L = static_cast<int32_t>(l), T = static_cast<int32_t>(t), R = static_cast<int32_t>(r - 1),
                    B = static_cast<int32_t>(b - 1);
         int64_t stylePos = 0;
-        CosmeticPolyline(cr_, {{L, T}, {R, T}, {R, B}, {L, B}}, true, pen, brush, stylePos);
+        CosmeticPolyline(cr_.get(), {{L, T}, {R, T}, {R, B}, {L, B}}, true, pen, brush, stylePos);
     } else {
         const double o = WideOffset(w);
-        cairo_rectangle(cr_, l + o, t + o, r - 1 - l, b - 1 - t);
-        StrokeWide(cr_, pen);
+        cairo_rectangle(cr_.get(), l + o, t + o, r - 1 - l, b - 1 - t);
+        StrokeWide(cr_.get(), pen);
     }
 }
 
 void CairoCanvas::RoundRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t ellipseWidth,
                             int32_t ellipseHeight) {
-    DrawScope scope(cr_);
-    DrawRoundShape(cr_, scope.Image(), pen, brush, left, top, right, bottom, ellipseWidth, ellipseHeight);
+    DrawScope scope(cr_.get());
+    DrawRoundShape(cr_.get(), scope.Image(), pen, brush, left, top, right, bottom, ellipseWidth,
+                   ellipseHeight);
 }
 
 void CairoCanvas::Ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    DrawScope scope(cr_);
+    DrawScope scope(cr_.get());
     const int64_t w = std::llabs(int64_t{right} - left), h = std::llabs(int64_t{bottom} - top);
-    DrawRoundShape(cr_, scope.Image(), pen, brush, left, top, right, bottom, w, h);
+    DrawRoundShape(cr_.get(), scope.Image(), pen, brush, left, top, right, bottom, w, h);
 }
 
 void CairoCanvas::Polygon(const std::vector<Point>& points) {
     if (points.size() < 2) return;
-    DrawScope scope(cr_);
+    DrawScope scope(cr_.get());
     // Alternate filling, as GDI's default polygon mode.
-    cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
-    AddPolyPath(cr_, points, 0.5, true);
-    FillWithBrush(cr_, brush);
+    cairo_set_fill_rule(cr_.get(), CAIRO_FILL_RULE_EVEN_ODD);
+    AddPolyPath(cr_.get(), points, 0.5, true);
+    FillWithBrush(cr_.get(), brush);
     if (pen.style == PenStyle::Clear) return;
     if (PenWidth(pen) > 1) {
-        AddPolyPath(cr_, points, WideOffset(PenWidth(pen)), true);
-        StrokeWide(cr_, pen);
+        AddPolyPath(cr_.get(), points, WideOffset(PenWidth(pen)), true);
+        StrokeWide(cr_.get(), pen);
     } else if (scope.Image() || AxisAligned(points, true)) {
         int64_t stylePos = 0;
-        CosmeticPolyline(cr_, points, true, pen, brush, stylePos);
+        CosmeticPolyline(cr_.get(), points, true, pen, brush, stylePos);
     } else {
-        AddPolyPath(cr_, points, 0.5, true);
-        StrokeCosmetic(cr_, pen, brush, 1.0, 0);
+        AddPolyPath(cr_.get(), points, 0.5, true);
+        StrokeCosmetic(cr_.get(), pen, brush, 1.0, 0);
     }
 }
 
 void CairoCanvas::FillRect(const Rect& r) {
     if (r.Empty()) return;
-    DrawScope scope(cr_);
+    DrawScope scope(cr_.get());
     const int64_t l = ClampCoord(r.left), t = ClampCoord(r.top);
-    cairo_rectangle(cr_, l, t, ClampCoord(r.right) - l, ClampCoord(r.bottom) - t);
-    FillWithBrush(cr_, brush);
+    cairo_rectangle(cr_.get(), l, t, ClampCoord(r.right) - l, ClampCoord(r.bottom) - t);
+    FillWithBrush(cr_.get(), brush);
 }
 
 void CairoCanvas::SetPixel(int32_t x, int32_t y, TColor color) {
-    DrawScope scope(cr_);
-    cairo_rectangle(cr_, ClampCoord(x), ClampCoord(y), 1, 1);
-    SetSource(cr_, ColorToRgb(color));
-    cairo_fill(cr_);
+    DrawScope scope(cr_.get());
+    cairo_rectangle(cr_.get(), ClampCoord(x), ClampCoord(y), 1, 1);
+    SetSource(cr_.get(), ColorToRgb(color));
+    cairo_fill(cr_.get());
 }
 
 // Destination pixel i takes source pixel i * sourceSize / destSize (rounded down), so rows
 // and columns are repeated or dropped evenly from the first one on.
 void CairoCanvas::StretchDraw(const Rect& dest, const Bitmap& bitmap) {
     if (dest.Empty() || bitmap.Empty()) return;
-    DrawScope scope(cr_);
+    DrawScope scope(cr_.get());
     const int64_t dw = int64_t{dest.right} - dest.left, dh = int64_t{dest.bottom} - dest.top;
     const int64_t sw = bitmap.Width(), sh = bitmap.Height();
     if (scope.Image()) {
         // Only the visible part of the destination is built.
         double cx0, cy0, cx1, cy1;
-        cairo_clip_extents(cr_, &cx0, &cy0, &cx1, &cy1);
+        cairo_clip_extents(cr_.get(), &cx0, &cy0, &cx1, &cy1);
         auto lo = [](double v) {
             return std::isfinite(v) ? static_cast<int64_t>(std::floor(std::max(v, -1e15))) : -kCoordLimit;
         };
@@ -716,10 +716,10 @@ void CairoCanvas::StretchDraw(const Rect& dest, const Bitmap& bitmap) {
             for (int i = 0; i < w; ++i) out[i] = src[columns[i]] | 0xFF000000u;
         }
         cairo_surface_mark_dirty(image);
-        cairo_set_source_surface(cr_, image, static_cast<double>(x0), static_cast<double>(y0));
-        cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_NEAREST);
-        cairo_rectangle(cr_, static_cast<double>(x0), static_cast<double>(y0), w, h);
-        cairo_fill(cr_);
+        cairo_set_source_surface(cr_.get(), image, static_cast<double>(x0), static_cast<double>(y0));
+        cairo_pattern_set_filter(cairo_get_source(cr_.get()), CAIRO_FILTER_NEAREST);
+        cairo_rectangle(cr_.get(), static_cast<double>(x0), static_cast<double>(y0), w, h);
+        cairo_fill(cr_.get());
         return;
     }
     // Vector surfaces keep the picture at its own size, scaled without smoothing.
@@ -743,30 +743,30 @@ void CairoCanvas::StretchDraw(const Rect& dest, const Bitmap& bitmap) {
     cairo_pattern_set_matrix(pattern, &matrix);
     cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-    cairo_set_source(cr_, pattern);
-    cairo_rectangle(cr_, dest.left, dest.top, static_cast<double>(dw), static_cast<double>(dh));
-    cairo_fill(cr_);
+    cairo_set_source(cr_.get(), pattern);
+    cairo_rectangle(cr_.get(), dest.left, dest.top, static_cast<double>(dw), static_cast<double>(dh));
+    cairo_fill(cr_.get());
 }
 
 void CairoCanvas::IntersectClipRect(const Rect& r) {
-    cairo_new_path(cr_);
+    cairo_new_path(cr_.get());
     if (r.Empty()) {
-        cairo_rectangle(cr_, 0, 0, 0, 0);
+        cairo_rectangle(cr_.get(), 0, 0, 0, 0);
     } else {
         const int64_t l = ClampCoord(r.left), t = ClampCoord(r.top);
-        cairo_rectangle(cr_, l, t, ClampCoord(r.right) - l, ClampCoord(r.bottom) - t);
+        cairo_rectangle(cr_.get(), l, t, ClampCoord(r.right) - l, ClampCoord(r.bottom) - t);
     }
-    cairo_clip(cr_);
+    cairo_clip(cr_.get());
 }
 
 void CairoCanvas::SaveState() {
-    cairo_save(cr_);
+    cairo_save(cr_.get());
     ++saveDepth_;
 }
 
 void CairoCanvas::RestoreState() {
     if (saveDepth_ == 0) return;
-    cairo_restore(cr_);
+    cairo_restore(cr_.get());
     --saveDepth_;
 }
 
@@ -776,7 +776,7 @@ namespace plat {
 
 bool CairoCanvas::GetClipBox(Rect& box) const {
     double x1, y1, x2, y2;
-    cairo_clip_extents(cr_, &x1, &y1, &x2, &y2);
+    cairo_clip_extents(cr_.get(), &x1, &y1, &x2, &y2);
     box = {static_cast<int32_t>(std::floor(x1)), static_cast<int32_t>(std::floor(y1)),
            static_cast<int32_t>(std::ceil(x2)), static_cast<int32_t>(std::ceil(y2))};
     return true;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/bitmap.h"
+#include "platform/c_handles.h"
 #include "platform/canvas.h"
 
 namespace plat {
@@ -48,11 +49,11 @@ class CairoCanvas : public Canvas {
     void SaveState() override;
     void RestoreState() override;
 
-    cairo_t* Context() const { return cr_; }
+    cairo_t* Context() const { return cr_.get(); }
     bool AntialiasText() const { return antialiasText_; }
 
   private:
-    cairo_t* cr_;
+    CairoContext cr_;  // a reference of its own to the context it was given
     int32_t dpiX_, dpiY_;
     bool antialiasText_;
     bool printer_;

@@ -100,7 +100,6 @@ class Canvas {
     // layout engine measures).
     virtual TextMetrics GetTextMetrics() = 0;
     virtual std::vector<int32_t> CharAdvances(std::u32string_view text) = 0;
-    int32_t TextWidth(std::u32string_view text);
 
     // Copies a bitmap scaled into dest, rows and columns dropped or repeated (no
     // smoothing), opaque.
@@ -119,6 +118,19 @@ class Canvas {
     virtual void IntersectClipRect(const Rect& r) = 0;
     virtual void SaveState() = 0;
     virtual void RestoreState() = 0;
+};
+
+// Saves the canvas's clip for its lifetime: however the scope is left, an exception
+// included, the clip is back as it was.
+class CanvasStateScope {
+  public:
+    explicit CanvasStateScope(Canvas& canvas) : canvas_(canvas) { canvas_.SaveState(); }
+    ~CanvasStateScope() { canvas_.RestoreState(); }
+    CanvasStateScope(const CanvasStateScope&) = delete;
+    CanvasStateScope& operator=(const CanvasStateScope&) = delete;
+
+  private:
+    Canvas& canvas_;
 };
 
 // A canvas that draws into a 32-bit bitmap (screen, image exports, picture rendering).

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <mutex>
 
+#include "platform/c_handles.h"
 #include "platform/errors.h"
 
 namespace plat {
@@ -51,11 +52,8 @@ std::string IconvName(int cp) {
 // One iconv conversion of a whole buffer; invalid input is replaced, never fatal.
 class Converter {
   public:
-    Converter(const std::string& to, const std::string& from) { cd_ = iconv_open(to.c_str(), from.c_str()); }
-    ~Converter() {
-        if (ok()) iconv_close(cd_);
-    }
-    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+    Converter(const std::string& to, const std::string& from) : cd_(OpenIconv(to, from)) {}
+    bool ok() const { return cd_ != nullptr; }
     // Converts; on an undecodable input sequence, skips `skip` bytes and emits `replacement`.
     std::string Run(std::string_view in, std::string_view replacement, size_t unitSize) {
         std::string out;
@@ -63,11 +61,11 @@ class Converter {
         char* src = const_cast<char*>(in.data());
         size_t srcLeft = in.size();
         size_t used = 0;
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        iconv(cd_.get(), nullptr, nullptr, nullptr, nullptr);
         while (srcLeft > 0) {
             char* dst = &out[used];
             size_t dstLeft = out.size() - used;
-            size_t rc = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
+            size_t rc = iconv(cd_.get(), &src, &srcLeft, &dst, &dstLeft);
             used = out.size() - dstLeft;
             if (rc != static_cast<size_t>(-1)) break;
             if (errno == E2BIG) {
@@ -87,7 +85,7 @@ class Converter {
     }
 
   private:
-    iconv_t cd_;
+    IconvHandle cd_;
 };
 
 const char* kUtf32 = "UTF-32LE";
@@ -356,12 +354,6 @@ std::string AnsiUpperCase(std::string_view s) {
 }
 std::string AnsiLowerCase(std::string_view s) {
     return MapCase(s, Tables().lower);
-}
-
-int AnsiCompareText(std::string_view a, std::string_view b) {
-    std::string ua = AnsiUpperCase(a), ub = AnsiUpperCase(b);
-    int c = ua.compare(ub);
-    return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
 bool AnsiSameText(std::string_view a, std::string_view b) {

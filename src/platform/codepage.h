@@ -41,8 +41,7 @@ std::string AnsiUpperCase(std::string_view s);
 std::string AnsiLowerCase(std::string_view s);
 // Upper case of Unicode text (Latin, Greek and Cyrillic letters; others unchanged).
 std::u32string UnicodeUpperCase(std::u32string_view text);
-// Case-insensitive comparison by the same rules (<0, 0, >0).
-int AnsiCompareText(std::string_view a, std::string_view b);
+// Case-insensitive equality by the same rules.
 bool AnsiSameText(std::string_view a, std::string_view b);
 // Position of needle in haystack ignoring case, or npos.
 size_t AnsiFindText(std::string_view haystack, std::string_view needle, size_t from = 0);

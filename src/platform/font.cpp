@@ -20,6 +20,7 @@
 #include "platform/c_handles.h"
 #include "platform/codepage.h"
 #include "platform/errors.h"
+#include "platform/numbers.h"
 
 namespace plat {
 
@@ -97,10 +98,6 @@ int64_t RoundDiv(int64_t a, int64_t b) {
     return -((-2 * a + b) / (2 * b));
 }
 
-int32_t ClampToInt(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
 void DoneFace(void* face) {
     FT_Done_Face(static_cast<FT_Face>(face));
 }
@@ -158,8 +155,11 @@ class FontRegistry {
 
   private:
     FontRegistry() {
-        if (FT_Init_FreeType(&metricsLib_) != 0 || FT_Init_FreeType(&drawLib_) != 0)
-            throw Error("The font library cannot be initialised");
+        FT_Library metrics = nullptr, draw = nullptr;
+        const bool started = FT_Init_FreeType(&metrics) == 0;
+        metricsLib_.reset(metrics);
+        if (!started || FT_Init_FreeType(&draw) != 0) throw Error("The font library cannot be initialised");
+        drawLib_.reset(draw);
         config_ = LoadConfig(configPath_);
         if (!config_) throw Error("No font configuration can be loaded");
         // fontconfig keeps offsets instead of pointers inside its configuration, so a leak
@@ -167,13 +167,12 @@ class FontRegistry {
         std::atexit([] {
             FontRegistry& registry = Instance();
             std::lock_guard lock(registry.mutex);
-            FcConfigDestroy(registry.config_);
-            registry.config_ = nullptr;
+            registry.config_.reset();
         });
     }
 
     // The project's configuration file when one loads, else the system's.
-    static FcConfig* LoadConfig(std::string& pathOut) {
+    static FcConfigHandle LoadConfig(std::string& pathOut) {
         std::vector<std::string> candidates;
         if (const char* env = std::getenv("VL3_FONTS_CONF"); env && *env) candidates.emplace_back(env);
         // Installed, the file is in <prefix>/share/vl3 beside <prefix>/bin; in the build tree,
@@ -191,11 +190,11 @@ class FontRegistry {
                 FcConfigParseAndLoad(config.get(), reinterpret_cast<const FcChar8*>(path.c_str()), FcTrue) &&
                 FcConfigBuildFonts(config.get()) && HasFonts(config.get())) {
                 pathOut = std::filesystem::absolute(path, ec).lexically_normal().string();
-                return config.release();
+                return config;
             }
         }
         pathOut.clear();
-        return FcInitLoadConfigAndFonts();
+        return FcConfigHandle(FcInitLoadConfigAndFonts());
     }
 
     static bool HasFonts(FcConfig* config) {
@@ -210,10 +209,10 @@ class FontRegistry {
         FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
         FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
         FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-        FcConfigSubstitute(config_, pattern, FcMatchPattern);
+        FcConfigSubstitute(config_.get(), pattern, FcMatchPattern);
         FcDefaultSubstitute(pattern);
         FcResult result = FcResultNoMatch;
-        const FcFontSetHandle sorted(FcFontSort(config_, pattern, FcFalse, nullptr, &result));
+        const FcFontSetHandle sorted(FcFontSort(config_.get(), pattern, FcFalse, nullptr, &result));
         FcFontSet* set = sorted.get();
         if (!set) return nullptr;
         const FontFace* found = nullptr;
@@ -258,21 +257,17 @@ class FontRegistry {
     }
 
     bool Open(FontFace& f, const std::string& path, int ftIndex, bool synthBold, bool synthItalic) {
-        FT_Face ft = nullptr;
-        if (FT_New_Face(metricsLib_, path.c_str(), ftIndex, &ft) != 0) return false;
-        if (!FT_IS_SCALABLE(ft) || ft->units_per_EM == 0) {
-            FT_Done_Face(ft);
-            return false;
-        }
+        FT_Face opened = nullptr;
+        if (FT_New_Face(metricsLib_.get(), path.c_str(), ftIndex, &opened) != 0) return false;
+        FtFace metrics(opened);
+        FT_Face ft = metrics.get();
+        if (!FT_IS_SCALABLE(ft) || ft->units_per_EM == 0) return false;
         // Windows symbol fonts keep their characters at F020..F0FF of a symbol cmap.
         if (!ft->charmap && FT_Select_Charmap(ft, FT_ENCODING_MS_SYMBOL) == 0) f.symbol_ = true;
-        FT_Face draw = nullptr;
-        if (FT_New_Face(drawLib_, path.c_str(), ftIndex, &draw) != 0) {
-            FT_Done_Face(ft);
-            return false;
-        }
-        f.face_ = ft;
-        f.drawFace_ = draw;
+        opened = nullptr;
+        if (FT_New_Face(drawLib_.get(), path.c_str(), ftIndex, &opened) != 0) return false;
+        FtFace draw(opened);
+        f.face_ = std::move(metrics);
         f.path_ = path;
         f.ftIndex_ = ftIndex;
         f.faceIndex_ = ftIndex & 0xFFFF;
@@ -283,11 +278,18 @@ class FontRegistry {
 
         // Unhinted outlines: glyphs land where the linear advances put them. Embedded
         // bitmaps would not match those outlines' sizes.
-        f.cairoFace_ = cairo_ft_font_face_create_for_ft_face(draw, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
-        cairo_font_face_set_user_data(f.cairoFace_, &kFtFaceKey, draw, DoneFace);
+        f.cairoFace_.reset(
+            cairo_ft_font_face_create_for_ft_face(draw.get(), FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP));
+        // From here the cairo face frees the FreeType face it draws with.
+        if (cairo_font_face_set_user_data(f.cairoFace_.get(), &kFtFaceKey, draw.get(), DoneFace) !=
+            CAIRO_STATUS_SUCCESS) {
+            f.cairoFace_.reset();
+            return false;
+        }
+        draw.release();
         unsigned synth =
             (synthBold ? CAIRO_FT_SYNTHESIZE_BOLD : 0) | (synthItalic ? CAIRO_FT_SYNTHESIZE_OBLIQUE : 0);
-        cairo_ft_font_face_set_synthesize(f.cairoFace_, synth);
+        cairo_ft_font_face_set_synthesize(f.cairoFace_.get(), synth);
         return true;
     }
 
@@ -339,8 +341,8 @@ class FontRegistry {
         f.strikePos_ = strikePos > 0 ? strikePos : f.unitsPerEm_ * 26 / 100;
     }
 
-    FT_Library metricsLib_ = nullptr, drawLib_ = nullptr;
-    FcConfig* config_ = nullptr;
+    FtLibrary metricsLib_, drawLib_;
+    FcConfigHandle config_;
     std::string configPath_;
     std::map<std::tuple<std::string, int, bool, bool>, std::unique_ptr<FontFace>> faces_;
     std::map<std::tuple<int, std::string, bool, bool, int32_t>, const FontFace*> requests_;
@@ -356,13 +358,7 @@ const FontFace& FontFace::Get(std::string_view ansiName, bool bold, bool italic,
     return FontRegistry::Instance().Resolve(ansiName, bold, italic, charset);
 }
 
-FontFace::~FontFace() {
-    if (cairoFace_)
-        cairo_font_face_destroy(cairoFace_);  // frees drawFace_ with it
-    else if (drawFace_)
-        FT_Done_Face(drawFace_);
-    if (face_) FT_Done_Face(face_);
-}
+FontFace::~FontFace() = default;
 
 std::string FontFace::FileBytes() const {
     std::ifstream in(path_, std::ios::binary | std::ios::ate);
@@ -375,8 +371,8 @@ std::string FontFace::FileBytes() const {
 
 uint32_t FontFace::GlyphIndexLocked(char32_t c) const {
     if (!IsCharacter(c)) return 0;
-    FT_UInt glyph = FT_Get_Char_Index(face_, c);
-    if (glyph == 0 && symbol_ && c < 0x100) glyph = FT_Get_Char_Index(face_, 0xF000 + c);
+    FT_UInt glyph = FT_Get_Char_Index(face_.get(), c);
+    if (glyph == 0 && symbol_ && c < 0x100) glyph = FT_Get_Char_Index(face_.get(), 0xF000 + c);
     return glyph;
 }
 
@@ -388,7 +384,7 @@ uint32_t FontFace::GlyphIndex(char32_t c) const {
 int32_t FontFace::GlyphAdvanceUnits(uint32_t glyph) const {
     std::lock_guard lock(FontRegistry::Instance().mutex);
     FT_Fixed advance = 0;
-    if (FT_Get_Advance(face_, glyph, FT_LOAD_NO_SCALE, &advance) != 0) return 0;
+    if (FT_Get_Advance(face_.get(), glyph, FT_LOAD_NO_SCALE, &advance) != 0) return 0;
     return static_cast<int32_t>(advance);
 }
 
@@ -403,7 +399,7 @@ EmSize FontFace::EmForHeight(int32_t height) const {
 }
 
 int32_t FontFace::UnitsToPixels(int64_t units, EmSize em) const {
-    return ClampToInt(RoundDiv(units * em.num, em.den * unitsPerEm_));
+    return Clamp32(RoundDiv(units * em.num, em.den * unitsPerEm_));
 }
 
 TextMetrics FontFace::Metrics(int32_t height) const {
@@ -446,12 +442,12 @@ int32_t FontFace::AdvanceLocked(char32_t c, EmSize em) const {
         }
     }
     FT_Fixed units = 0;
-    if (FT_Get_Advance(face->face_, glyph, FT_LOAD_NO_SCALE, &units) != 0) units = 0;
+    if (FT_Get_Advance(face->face_.get(), glyph, FT_LOAD_NO_SCALE, &units) != 0) units = 0;
     const int64_t upem = face->unitsPerEm_;
     // Synthetic bold widens every glyph by em/24, as the emboldening that draws it does.
     if (face->synthBold_)
-        return ClampToInt(RoundDiv(em.num * (24 * static_cast<int64_t>(units) + upem), 24 * em.den * upem));
-    return ClampToInt(RoundDiv(static_cast<int64_t>(units) * em.num, em.den * upem));
+        return Clamp32(RoundDiv(em.num * (24 * static_cast<int64_t>(units) + upem), 24 * em.den * upem));
+    return Clamp32(RoundDiv(static_cast<int64_t>(units) * em.num, em.den * upem));
 }
 
 int32_t FontFace::Advance(char32_t c, EmSize em) const {

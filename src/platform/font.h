@@ -9,10 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/c_handles.h"
 #include "platform/canvas.h"
-
-typedef struct _cairo_font_face cairo_font_face_t;
-typedef struct FT_FaceRec_* FT_Face;
 
 namespace plat {
 
@@ -104,7 +102,7 @@ class FontFace {
     std::vector<int32_t> Advances(std::u32string_view text, EmSize em) const;
 
     // cairo face for drawing, synthetic bold/italic set. Owned by the face.
-    cairo_font_face_t* CairoFace() const { return cairoFace_; }
+    cairo_font_face_t* CairoFace() const { return cairoFace_.get(); }
 
     ~FontFace();
 
@@ -120,9 +118,8 @@ class FontFace {
     bool synthBold_ = false, synthItalic_ = false;
     bool wantBold_ = false, wantItalic_ = false;  // style fallbacks are asked for
     bool symbol_ = false;                         // characters sit at F0xx of a symbol cmap
-    FT_Face face_ = nullptr;                      // metrics; guarded by the font layer's lock
-    FT_Face drawFace_ = nullptr;                  // cairo's own, so drawing never races measuring
-    cairo_font_face_t* cairoFace_ = nullptr;
+    FtFace face_;                                 // metrics; guarded by the font layer's lock
+    CairoFontFace cairoFace_;                     // owns a face of its own, so drawing never races measuring
     mutable std::unordered_map<char32_t, const FontFace*> fallbacks_;  // nullptr: no face has it
     int32_t unitsPerEm_ = 1000, winAscent_ = 800, winDescent_ = 200, capHeight_ = 700, avgCharWidth_ = 500;
     FontBBox bbox_{};

@@ -38,14 +38,8 @@ class MetafileGraphic : public Graphic {
     int32_t Width() const override { return mf_->Width(); }
     int32_t Height() const override { return mf_->Height(); }
     void Draw(Canvas& canvas, const Rect& dest) const override {
-        canvas.SaveState();
-        try {
-            mf_->Play(canvas, dest);
-        } catch (...) {
-            canvas.RestoreState();
-            throw;
-        }
-        canvas.RestoreState();
+        CanvasStateScope state(canvas);
+        mf_->Play(canvas, dest);
     }
 
   private:

@@ -14,6 +14,7 @@
 #include "platform/bitmap.h"
 #include "platform/errors.h"
 #include "platform/metafile_player.h"
+#include "platform/numbers.h"
 
 namespace plat {
 
@@ -49,7 +50,7 @@ int32_t MulDiv(int64_t a, int64_t b, int64_t c) {
     bool negative = (n < 0) != (c < 0);
     int64_t q = (std::llabs(n) + std::llabs(c) / 2) / std::llabs(c);
     q = negative ? -q : q;
-    return static_cast<int32_t>(std::clamp<int64_t>(q, INT32_MIN, INT32_MAX));
+    return Clamp32(q);
 }
 
 Matrix Matrix::Then(const Matrix& b) const {
@@ -76,13 +77,10 @@ Player::Player(Canvas& canvas, const Frame& frame, const Rect& dest, bool wmf, b
         dc_.windowExt = {frame.width, frame.height};
         dc_.mapMode = 8;
     }
-    // One state level holds the metafile's clipping, so that a clip can be widened again
-    // (RestoreDC, a region reset) by restoring the level and applying the new one.
-    c_.SaveState();
+    clipLevel_.emplace(c_);
 }
 
 Player::~Player() {
-    c_.RestoreState();
     c_.pen = savedPen_;
     c_.brush = savedBrush_;
     c_.font = savedFont_;
@@ -366,8 +364,8 @@ void Player::ResetClip() {
 void Player::ApplyClip() {
     if (!clipDirty_) return;
     clipDirty_ = false;
-    c_.RestoreState();
-    c_.SaveState();
+    clipLevel_.reset();
+    clipLevel_.emplace(c_);
     if (dc_.hasClip) c_.IntersectClipRect(dc_.clip);
 }
 

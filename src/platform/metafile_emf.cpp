@@ -78,7 +78,6 @@ std::u32string Utf16(const Bytes& r, size_t at, size_t units, const std::vector<
 }
 
 void ExtTextOut(Player& pl, const Bytes& r, bool wide) {
-    if (!r.Has(0, 76)) return;
     double x = r.I32(36), y = r.I32(40);
     uint64_t n = r.U32(44), offString = r.U32(48), offDx = r.U32(72);
     uint32_t options = r.U32(52);
@@ -115,9 +114,8 @@ bool DibParts(const Bytes& r, size_t at, std::string_view& bmi, std::string_view
 }
 
 // BITBLT, STRETCHBLT, ALPHABLEND and TRANSPARENTBLT share one layout.
-void Blt(Player& pl, const Bytes& r, uint32_t type) {
+void Blt(Player& pl, uint32_t type, const Bytes& r) {
     bool stretch = type != emr::BitBlt;
-    if (!r.Has(0, stretch ? 108 : 100)) return;
     Player::Blit b;
     b.x = r.I32(24);
     b.y = r.I32(28);
@@ -147,7 +145,6 @@ void Blt(Player& pl, const Bytes& r, uint32_t type) {
 }
 
 void StretchDiBits(Player& pl, const Bytes& r, bool setToDevice) {
-    if (!r.Has(0, setToDevice ? 76 : 80)) return;
     Player::Blit b;
     b.dibOrigin = true;
     b.x = r.I32(24);
@@ -186,7 +183,6 @@ void RegionRects(const Bytes& r, size_t at, uint64_t size, F f) {
 }
 
 void SelectClipRegion(Player& pl, const Bytes& r) {
-    if (!r.Has(0, 16)) return;
     uint64_t size = r.U32(8);
     uint32_t mode = r.U32(12);
     if (mode == 5 && size == 0) return pl.ResetClip();  // RGN_COPY of no region
@@ -202,283 +198,185 @@ Matrix ReadMatrix(const Bytes& r, size_t at) {
 }
 
 GdiObject PatternBrush(const Bytes& r) {
-    GdiObject o;
-    o.kind = ObjKind::Brush;
     std::string_view bmi, bits;
     uint32_t colour = 0x808080;
     if (DibParts(r, 16, bmi, bits)) colour = AverageColour(bmi, bits, colour);
-    o.brush = LogBrush{0, colour, 0};
-    return o;
+    return BrushObject(0, colour, 0);
 }
 
-void PlayRecord(Player& pl, uint32_t type, const Bytes& r) {
-    DcState& dc = pl.dc();
-    auto i32 = [&](size_t o) { return static_cast<double>(r.I32(o)); };
-    bool has12 = r.Has(0, 12), has16 = r.Has(0, 16), has24 = r.Has(0, 24);
-    switch (type) {
+double I(const Bytes& r, size_t o) {
+    return static_cast<double>(r.I32(o));
+}
+
+void PlayPoints(Player& pl, uint32_t type, const Bytes& r) {
+    const bool small = type >= emr::PolyBezier16;
+    auto pts = Points(r, 28, r.U32(24), small);
+    switch (small ? type - (emr::PolyBezier16 - emr::PolyBezier) : type) {
         case emr::PolyBezier:
+            return pl.PolyBezier(pts, false);
         case emr::Polygon:
+            return pl.Polygon(pts);
         case emr::Polyline:
+            return pl.Polyline(pts);
         case emr::PolyBezierTo:
+            return pl.PolyBezier(pts, true);
         case emr::PolylineTo:
-        case emr::PolyBezier16:
-        case emr::Polygon16:
-        case emr::Polyline16:
-        case emr::PolyBezierTo16:
-        case emr::PolylineTo16: {
-            if (!r.Has(0, 28)) break;
-            bool small = type >= emr::PolyBezier16;
-            auto pts = Points(r, 28, r.U32(24), small);
-            switch (small ? type - (emr::PolyBezier16 - emr::PolyBezier) : type) {
-                case emr::PolyBezier:
-                    pl.PolyBezier(pts, false);
-                    break;
-                case emr::Polygon:
-                    pl.Polygon(pts);
-                    break;
-                case emr::Polyline:
-                    pl.Polyline(pts);
-                    break;
-                case emr::PolyBezierTo:
-                    pl.PolyBezier(pts, true);
-                    break;
-                case emr::PolylineTo:
-                    pl.Polyline(pts, true, true);
-                    break;
-            }
-            break;
-        }
-        case emr::PolyPolyline:
-        case emr::PolyPolyline16:
-            pl.PolyPolyline(PolyPoints(r, type == emr::PolyPolyline16));
-            break;
-        case emr::PolyPolygon:
-        case emr::PolyPolygon16:
-            pl.PolyPolygon(PolyPoints(r, type == emr::PolyPolygon16));
-            break;
-        case emr::SetWindowExtEx:
-            if (has16) pl.SetWindowExt(i32(8), i32(12));
-            break;
-        case emr::SetWindowOrgEx:
-            if (has16) pl.SetWindowOrg(i32(8), i32(12));
-            break;
-        case emr::SetViewportExtEx:
-            if (has16) pl.SetViewportExt(i32(8), i32(12));
-            break;
-        case emr::SetViewportOrgEx:
-            if (has16) pl.SetViewportOrg(i32(8), i32(12));
-            break;
-        case emr::SetPixelV:
-            if (r.Has(0, 20)) pl.SetPixel(i32(8), i32(12), r.U32(16));
-            break;
-        case emr::SetMapMode:
-            if (has12) pl.SetMapMode(r.I32(8));
-            break;
-        case emr::SetBkMode:
-            if (has12) dc.bkMode = r.I32(8);
-            break;
-        case emr::SetPolyFillMode:
-            if (has12) dc.polyFillMode = r.I32(8);
-            break;
-        case emr::SetRop2:
-            if (has12) dc.rop2 = r.I32(8);
-            break;
-        case emr::SetTextAlign:
-            if (has12) dc.textAlign = r.U32(8);
-            break;
-        case emr::SetTextColor:
-            if (has12) dc.textColor = r.U32(8);
-            break;
-        case emr::SetBkColor:
-            if (has12) dc.bkColor = r.U32(8);
-            break;
-        case emr::MoveToEx:
-            if (has16) pl.MoveTo(i32(8), i32(12));
-            break;
-        case emr::LineTo:
-            if (has16) pl.LineTo(i32(8), i32(12));
-            break;
-        case emr::IntersectClipRect:
-            if (has24) pl.IntersectClip(i32(8), i32(12), i32(16), i32(20));
-            break;
-        case emr::ScaleViewportExtEx:
-        case emr::ScaleWindowExtEx:
-            if (has24 && r.I32(12) != 0 && r.I32(20) != 0) {
-                PointD ext = type == emr::ScaleViewportExtEx ? dc.viewportExt : dc.windowExt;
-                double x = std::trunc(ext.x * i32(8) / i32(12)), y = std::trunc(ext.y * i32(16) / i32(20));
-                if (type == emr::ScaleViewportExtEx)
-                    pl.SetViewportExt(x, y);
-                else
-                    pl.SetWindowExt(x, y);
-            }
-            break;
-        case emr::SaveDc:
-            pl.SaveDc();
-            break;
-        case emr::RestoreDc:
-            if (has12) pl.RestoreDc(r.I32(8));
-            break;
-        case emr::SetWorldTransform:
-            if (r.Has(0, 32)) pl.SetWorldTransform(ReadMatrix(r, 8));
-            break;
-        case emr::ModifyWorldTransform:
-            if (r.Has(0, 36)) pl.ModifyWorldTransform(ReadMatrix(r, 8), r.U32(32));
-            break;
-        case emr::SelectObject:
-            if (has12) pl.SelectObject(r.U32(8));
-            break;
-        case emr::DeleteObject:
-            if (has12) pl.DeleteObject(r.U32(8));
-            break;
-        case emr::CreatePen: {
-            if (!r.Has(0, 28)) break;
-            GdiObject o;
-            o.kind = ObjKind::Pen;
-            o.pen = LogPen{r.U32(12), r.I32(16), r.U32(24), false};
-            pl.CreateObjectAt(r.U32(8), std::move(o));
-            break;
-        }
-        case emr::ExtCreatePen: {
-            if (!r.Has(0, 48)) break;
-            GdiObject o;
-            o.kind = ObjKind::Pen;
-            uint32_t style = r.U32(28);
-            bool geometric = (style & 0x10000) != 0;
-            if (r.U32(36) == 1) style = (style & ~0xFu) | 5;  // BS_NULL brush: no line
-            int64_t width = r.U32(32);
-            o.pen = LogPen{style, static_cast<int32_t>(std::min<int64_t>(width, INT32_MAX)), r.U32(40),
-                           !geometric};
-            pl.CreateObjectAt(r.U32(8), std::move(o));
-            break;
-        }
-        case emr::CreateBrushIndirect: {
-            if (!r.Has(0, 24)) break;
-            GdiObject o;
-            o.kind = ObjKind::Brush;
-            uint32_t style = r.U32(12);
-            o.brush = LogBrush{style == 1 || style == 2 ? style : 0u, r.U32(16), r.U32(20)};
-            pl.CreateObjectAt(r.U32(8), std::move(o));
-            break;
-        }
-        case emr::CreateMonoBrush:
-        case emr::CreateDibPatternBrushPt:
-            if (r.Has(0, 32)) pl.CreateObjectAt(r.U32(8), PatternBrush(r));
-            break;
-        case emr::ExtCreateFontIndirectW: {
-            if (!r.Has(0, 40)) break;
-            GdiObject o;
-            o.kind = ObjKind::Font;
-            LogFont& f = o.font;
-            f.height = r.I32(12);
-            f.escapement = r.I32(20);
-            f.weight = r.I32(28);
-            f.italic = r.U8(32) != 0;
-            f.underline = r.U8(33) != 0;
-            f.strikeOut = r.U8(34) != 0;
-            f.charset = r.U8(35);
-            size_t units = 0;
-            while (units < 32 && r.Has(40 + units * 2, 2) && r.U16(40 + units * 2) != 0) ++units;
-            f.face = UnicodeToAnsi(Utf16(r, 40, units, nullptr, nullptr));
-            pl.CreateObjectAt(r.U32(8), std::move(o));
-            break;
-        }
-        case emr::Ellipse:
-            if (has24) pl.Ellipse(i32(8), i32(12), i32(16), i32(20));
-            break;
-        case emr::Rectangle:
-            if (has24) pl.Rectangle(i32(8), i32(12), i32(16), i32(20));
-            break;
-        case emr::RoundRect:
-            if (r.Has(0, 32)) pl.RoundRect(i32(8), i32(12), i32(16), i32(20), i32(24), i32(28));
-            break;
-        case emr::Arc:
-        case emr::Chord:
-        case emr::Pie:
-        case emr::ArcTo:
-            if (r.Has(0, 40)) {
-                auto kind = type == emr::Arc     ? Player::ArcKind::Arc
-                            : type == emr::Chord ? Player::ArcKind::Chord
-                            : type == emr::Pie   ? Player::ArcKind::Pie
-                                                 : Player::ArcKind::ArcTo;
-                pl.Arc(kind, i32(8), i32(12), i32(16), i32(20), i32(24), i32(28), i32(32), i32(36));
-            }
-            break;
-        case emr::AngleArc: {
-            if (!r.Has(0, 28)) break;
-            double cx = i32(8), cy = i32(12), radius = r.U32(16), start = r.F32(20), sweep = r.F32(24);
-            if (!std::isfinite(start) || !std::isfinite(sweep)) break;
-            sweep = std::clamp(sweep, -360.0, 360.0);
-            std::vector<PointD> pts;
-            for (int i = 0; i <= 64; ++i) {
-                double a = (start + sweep * i / 64) * 3.14159265358979323846 / 180;
-                pts.push_back({cx + radius * std::cos(a), cy - radius * std::sin(a)});
-            }
-            pl.Polyline(pts, true, true);
-            break;
-        }
-        case emr::SetArcDirection:
-            if (has12) dc.arcClockwise = r.U32(8) == 2;
-            break;
-        case emr::BeginPath:
-            pl.BeginPath();
-            break;
-        case emr::EndPath:
-            pl.EndPath();
-            break;
-        case emr::CloseFigure:
-            pl.CloseFigure();
-            break;
-        case emr::FillPath:
-            pl.FillPath(true, false);
-            break;
-        case emr::StrokeAndFillPath:
-            pl.FillPath(true, true);
-            break;
-        case emr::StrokePath:
-            pl.FillPath(false, true);
-            break;
-        case emr::SelectClipPath:
-            pl.SelectClipPath();
-            break;
-        case emr::AbortPath:
-            pl.AbortPath();
-            break;
-        case emr::ExtSelectClipRgn:
-            SelectClipRegion(pl, r);
-            break;
-        case emr::FillRgn:     // FILLRGN with a brush object
-        case emr::PaintRgn: {  // PAINTRGN with the current brush
-            if (!r.Has(0, type == emr::FillRgn ? 32 : 28)) break;
-            LogBrush saved = dc.brush;
-            if (type == emr::FillRgn) pl.SelectObject(r.U32(28));
-            RegionRects(r, type == emr::FillRgn ? 32 : 28, r.U32(24),
-                        [&](int32_t l, int32_t t, int32_t rt, int32_t b) {
-                            pl.FillRegionRect(pl.MapRef(l, t), pl.MapRef(rt, b));
-                        });
-            dc.brush = saved;
-            break;
-        }
-        case emr::BitBlt:
-        case emr::StretchBlt:
-        case emr::AlphaBlend:
-        case emr::TransparentBlt:
-            Blt(pl, r, type);
-            break;
-        case emr::SetDiBitsToDevice:
-            StretchDiBits(pl, r, true);
-            break;
-        case emr::StretchDiBits:
-            StretchDiBits(pl, r, false);
-            break;
-        case emr::ExtTextOutA:
-            ExtTextOut(pl, r, false);
-            break;
-        case emr::ExtTextOutW:
-            ExtTextOut(pl, r, true);
-            break;
-        default:
-            break;
+            return pl.Polyline(pts, true, true);
     }
+}
+
+void ScaleExt(Player& pl, uint32_t type, const Bytes& r) {
+    if (r.I32(12) == 0 || r.I32(20) == 0) return;
+    const bool viewport = type == emr::ScaleViewportExtEx;
+    const PointD ext = viewport ? pl.dc().viewportExt : pl.dc().windowExt;
+    const double x = std::trunc(ext.x * I(r, 8) / I(r, 12)), y = std::trunc(ext.y * I(r, 16) / I(r, 20));
+    if (viewport)
+        pl.SetViewportExt(x, y);
+    else
+        pl.SetWindowExt(x, y);
+}
+
+void ExtCreatePen(Player& pl, uint32_t, const Bytes& r) {
+    uint32_t style = r.U32(28);
+    const bool geometric = (style & 0x10000) != 0;
+    if (r.U32(36) == 1) style = (style & ~0xFu) | 5;  // BS_NULL brush: no line
+    const int64_t width = r.U32(32);
+    pl.CreateObjectAt(r.U32(8), PenObject({style, static_cast<int32_t>(std::min<int64_t>(width, INT32_MAX)),
+                                           r.U32(40), !geometric}));
+}
+
+void CreateFont(Player& pl, uint32_t, const Bytes& r) {
+    size_t units = 0;
+    while (units < 32 && r.Has(40 + units * 2, 2) && r.U16(40 + units * 2) != 0) ++units;
+    pl.CreateObjectAt(r.U32(8), FontObject(r.I32(12), r.I32(20), r.I32(28), r, 32,
+                                           UnicodeToAnsi(Utf16(r, 40, units, nullptr, nullptr))));
+}
+
+void PlayArc(Player& pl, uint32_t type, const Bytes& r) {
+    const auto kind = type == emr::Arc     ? Player::ArcKind::Arc
+                      : type == emr::Chord ? Player::ArcKind::Chord
+                      : type == emr::Pie   ? Player::ArcKind::Pie
+                                           : Player::ArcKind::ArcTo;
+    pl.Arc(kind, I(r, 8), I(r, 12), I(r, 16), I(r, 20), I(r, 24), I(r, 28), I(r, 32), I(r, 36));
+}
+
+void AngleArc(Player& pl, uint32_t, const Bytes& r) {
+    const double cx = I(r, 8), cy = I(r, 12), radius = r.U32(16), start = r.F32(20);
+    double sweep = r.F32(24);
+    if (!std::isfinite(start) || !std::isfinite(sweep)) return;
+    sweep = std::clamp(sweep, -360.0, 360.0);
+    std::vector<PointD> pts;
+    for (int i = 0; i <= 64; ++i) {
+        const double a = (start + sweep * i / 64) * 3.14159265358979323846 / 180;
+        pts.push_back({cx + radius * std::cos(a), cy - radius * std::sin(a)});
+    }
+    pl.Polyline(pts, true, true);
+}
+
+// FILLRGN fills with a brush object, PAINTRGN with the current brush.
+void FillRegion(Player& pl, uint32_t type, const Bytes& r) {
+    DcState& dc = pl.dc();
+    const LogBrush saved = dc.brush;
+    if (type == emr::FillRgn) pl.SelectObject(r.U32(28));
+    RegionRects(r, type == emr::FillRgn ? 32 : 28, r.U32(24),
+                [&](int32_t l, int32_t t, int32_t rt, int32_t b) {
+                    pl.FillRegionRect(pl.MapRef(l, t), pl.MapRef(rt, b));
+                });
+    dc.brush = saved;
+}
+
+const RecordTable<uint32_t>& Records() {
+    using R = const Bytes&;
+    static const RecordTable<uint32_t> table{
+        {emr::PolyBezier, 28, PlayPoints},
+        {emr::Polygon, 28, PlayPoints},
+        {emr::Polyline, 28, PlayPoints},
+        {emr::PolyBezierTo, 28, PlayPoints},
+        {emr::PolylineTo, 28, PlayPoints},
+        {emr::PolyBezier16, 28, PlayPoints},
+        {emr::Polygon16, 28, PlayPoints},
+        {emr::Polyline16, 28, PlayPoints},
+        {emr::PolyBezierTo16, 28, PlayPoints},
+        {emr::PolylineTo16, 28, PlayPoints},
+        {emr::PolyPolyline, 0, [](Player& pl, uint32_t, R r) { pl.PolyPolyline(PolyPoints(r, false)); }},
+        {emr::PolyPolyline16, 0, [](Player& pl, uint32_t, R r) { pl.PolyPolyline(PolyPoints(r, true)); }},
+        {emr::PolyPolygon, 0, [](Player& pl, uint32_t, R r) { pl.PolyPolygon(PolyPoints(r, false)); }},
+        {emr::PolyPolygon16, 0, [](Player& pl, uint32_t, R r) { pl.PolyPolygon(PolyPoints(r, true)); }},
+        {emr::SetWindowExtEx, 16, [](Player& pl, uint32_t, R r) { pl.SetWindowExt(I(r, 8), I(r, 12)); }},
+        {emr::SetWindowOrgEx, 16, [](Player& pl, uint32_t, R r) { pl.SetWindowOrg(I(r, 8), I(r, 12)); }},
+        {emr::SetViewportExtEx, 16, [](Player& pl, uint32_t, R r) { pl.SetViewportExt(I(r, 8), I(r, 12)); }},
+        {emr::SetViewportOrgEx, 16, [](Player& pl, uint32_t, R r) { pl.SetViewportOrg(I(r, 8), I(r, 12)); }},
+        {emr::SetPixelV, 20, [](Player& pl, uint32_t, R r) { pl.SetPixel(I(r, 8), I(r, 12), r.U32(16)); }},
+        {emr::SetMapMode, 12, [](Player& pl, uint32_t, R r) { pl.SetMapMode(r.I32(8)); }},
+        {emr::SetBkMode, 12, [](Player& pl, uint32_t, R r) { pl.dc().bkMode = r.I32(8); }},
+        {emr::SetPolyFillMode, 12, [](Player& pl, uint32_t, R r) { pl.dc().polyFillMode = r.I32(8); }},
+        {emr::SetRop2, 12, [](Player& pl, uint32_t, R r) { pl.dc().rop2 = r.I32(8); }},
+        {emr::SetTextAlign, 12, [](Player& pl, uint32_t, R r) { pl.dc().textAlign = r.U32(8); }},
+        {emr::SetTextColor, 12, [](Player& pl, uint32_t, R r) { pl.dc().textColor = r.U32(8); }},
+        {emr::SetBkColor, 12, [](Player& pl, uint32_t, R r) { pl.dc().bkColor = r.U32(8); }},
+        {emr::MoveToEx, 16, [](Player& pl, uint32_t, R r) { pl.MoveTo(I(r, 8), I(r, 12)); }},
+        {emr::LineTo, 16, [](Player& pl, uint32_t, R r) { pl.LineTo(I(r, 8), I(r, 12)); }},
+        {emr::IntersectClipRect, 24,
+         [](Player& pl, uint32_t, R r) { pl.IntersectClip(I(r, 8), I(r, 12), I(r, 16), I(r, 20)); }},
+        {emr::ScaleViewportExtEx, 24, ScaleExt},
+        {emr::ScaleWindowExtEx, 24, ScaleExt},
+        {emr::SaveDc, 0, [](Player& pl, uint32_t, R) { pl.SaveDc(); }},
+        {emr::RestoreDc, 12, [](Player& pl, uint32_t, R r) { pl.RestoreDc(r.I32(8)); }},
+        {emr::SetWorldTransform, 32,
+         [](Player& pl, uint32_t, R r) { pl.SetWorldTransform(ReadMatrix(r, 8)); }},
+        {emr::ModifyWorldTransform, 36,
+         [](Player& pl, uint32_t, R r) { pl.ModifyWorldTransform(ReadMatrix(r, 8), r.U32(32)); }},
+        {emr::SelectObject, 12, [](Player& pl, uint32_t, R r) { pl.SelectObject(r.U32(8)); }},
+        {emr::DeleteObject, 12, [](Player& pl, uint32_t, R r) { pl.DeleteObject(r.U32(8)); }},
+        {emr::CreatePen, 28,
+         [](Player& pl, uint32_t, R r) {
+             pl.CreateObjectAt(r.U32(8), PenObject({r.U32(12), r.I32(16), r.U32(24), false}));
+         }},
+        {emr::ExtCreatePen, 48, ExtCreatePen},
+        {emr::CreateBrushIndirect, 24,
+         [](Player& pl, uint32_t, R r) {
+             pl.CreateObjectAt(r.U32(8), BrushObject(r.U32(12), r.U32(16), r.U32(20)));
+         }},
+        {emr::CreateMonoBrush, 32,
+         [](Player& pl, uint32_t, R r) { pl.CreateObjectAt(r.U32(8), PatternBrush(r)); }},
+        {emr::CreateDibPatternBrushPt, 32,
+         [](Player& pl, uint32_t, R r) { pl.CreateObjectAt(r.U32(8), PatternBrush(r)); }},
+        {emr::ExtCreateFontIndirectW, 40, CreateFont},
+        {emr::Ellipse, 24,
+         [](Player& pl, uint32_t, R r) { pl.Ellipse(I(r, 8), I(r, 12), I(r, 16), I(r, 20)); }},
+        {emr::Rectangle, 24,
+         [](Player& pl, uint32_t, R r) { pl.Rectangle(I(r, 8), I(r, 12), I(r, 16), I(r, 20)); }},
+        {emr::RoundRect, 32,
+         [](Player& pl, uint32_t, R r) {
+             pl.RoundRect(I(r, 8), I(r, 12), I(r, 16), I(r, 20), I(r, 24), I(r, 28));
+         }},
+        {emr::Arc, 40, PlayArc},
+        {emr::Chord, 40, PlayArc},
+        {emr::Pie, 40, PlayArc},
+        {emr::ArcTo, 40, PlayArc},
+        {emr::AngleArc, 28, AngleArc},
+        {emr::SetArcDirection, 12, [](Player& pl, uint32_t, R r) { pl.dc().arcClockwise = r.U32(8) == 2; }},
+        {emr::BeginPath, 0, [](Player& pl, uint32_t, R) { pl.BeginPath(); }},
+        {emr::EndPath, 0, [](Player& pl, uint32_t, R) { pl.EndPath(); }},
+        {emr::CloseFigure, 0, [](Player& pl, uint32_t, R) { pl.CloseFigure(); }},
+        {emr::FillPath, 0, [](Player& pl, uint32_t, R) { pl.FillPath(true, false); }},
+        {emr::StrokeAndFillPath, 0, [](Player& pl, uint32_t, R) { pl.FillPath(true, true); }},
+        {emr::StrokePath, 0, [](Player& pl, uint32_t, R) { pl.FillPath(false, true); }},
+        {emr::SelectClipPath, 0, [](Player& pl, uint32_t, R) { pl.SelectClipPath(); }},
+        {emr::AbortPath, 0, [](Player& pl, uint32_t, R) { pl.AbortPath(); }},
+        {emr::ExtSelectClipRgn, 16, [](Player& pl, uint32_t, R r) { SelectClipRegion(pl, r); }},
+        {emr::FillRgn, 32, FillRegion},
+        {emr::PaintRgn, 28, FillRegion},
+        {emr::BitBlt, 100, Blt},
+        {emr::StretchBlt, 108, Blt},
+        {emr::AlphaBlend, 108, Blt},
+        {emr::TransparentBlt, 108, Blt},
+        {emr::SetDiBitsToDevice, 76, [](Player& pl, uint32_t, R r) { StretchDiBits(pl, r, true); }},
+        {emr::StretchDiBits, 80, [](Player& pl, uint32_t, R r) { StretchDiBits(pl, r, false); }},
+        {emr::ExtTextOutA, 76, [](Player& pl, uint32_t, R r) { ExtTextOut(pl, r, false); }},
+        {emr::ExtTextOutW, 76, [](Player& pl, uint32_t, R r) { ExtTextOut(pl, r, true); }},
+    };
+    return table;
 }
 
 class EmfMetafile : public Metafile {
@@ -505,7 +403,7 @@ class EmfMetafile : public Metafile {
             uint32_t type = b.U32(at);
             uint64_t size = b.U32(at + 4);
             if (size < 8 || size > data.size() - at || type == emr::Eof) break;
-            PlayRecord(pl, type, Bytes{data.substr(at, static_cast<size_t>(size))});
+            Records().Play(pl, type, Bytes{data.substr(at, static_cast<size_t>(size))});
             at += static_cast<size_t>(size);
         }
     }

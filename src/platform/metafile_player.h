@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -82,6 +84,38 @@ struct GdiObject {
     LogBrush brush;
     LogFont font;
 };
+
+// GDI objects as the records of either format describe them.
+inline GdiObject PenObject(const LogPen& pen) {
+    GdiObject o;
+    o.kind = ObjKind::Pen;
+    o.pen = pen;
+    return o;
+}
+// Solid, hollow (1) and hatched (2) brushes keep their style; pattern brushes paint solid.
+inline GdiObject BrushObject(uint32_t style, uint32_t color, uint32_t hatch) {
+    GdiObject o;
+    o.kind = ObjKind::Brush;
+    o.brush = LogBrush{style == 1 || style == 2 ? style : 0u, color, hatch};
+    return o;
+}
+// A LOGFONT: height, escapement and weight in the format's own widths, then italic,
+// underline, strike-out and charset as the four bytes at flagsAt.
+inline GdiObject FontObject(int32_t height, int32_t escapement, int32_t weight, const Bytes& r,
+                            size_t flagsAt, std::string face) {
+    GdiObject o;
+    o.kind = ObjKind::Font;
+    LogFont& f = o.font;
+    f.height = height;
+    f.escapement = escapement;
+    f.weight = weight;
+    f.italic = r.U8(flagsAt) != 0;
+    f.underline = r.U8(flagsAt + 1) != 0;
+    f.strikeOut = r.U8(flagsAt + 2) != 0;
+    f.charset = r.U8(flagsAt + 3);
+    f.face = std::move(face);
+    return o;
+}
 
 // A 2-D affine transform as XFORM holds it: x' = x*m11 + y*m21 + dx, y' = x*m12 + y*m22 + dy.
 struct Matrix {
@@ -244,6 +278,33 @@ class Player {
     Pen savedPen_;
     Brush savedBrush_;
     Font savedFont_;
+    // One state level holds the metafile's clipping, so that a clip can be widened again
+    // (RestoreDC, a region reset) by ending the level and applying the new one in another.
+    std::optional<CanvasStateScope> clipLevel_;
+};
+
+// A player's dispatch table: for each record kind it replays, the handler and the bytes the
+// record must hold for it. A shorter record is skipped before its handler sees it, so
+// handlers read their fixed fields freely; kinds not in the table are skipped too.
+template <typename Id>
+class RecordTable {
+  public:
+    using Handler = void (*)(Player&, Id, const Bytes&);
+    struct Entry {
+        Id id;
+        uint32_t minSize;
+        Handler play;
+    };
+    RecordTable(std::initializer_list<Entry> entries) {
+        for (const Entry& e : entries) byId_.emplace(e.id, e);
+    }
+    void Play(Player& pl, Id id, const Bytes& record) const {
+        auto it = byId_.find(id);
+        if (it != byId_.end() && record.Has(0, it->second.minSize)) it->second.play(pl, id, record);
+    }
+
+  private:
+    std::unordered_map<Id, Entry> byId_;
 };
 
 // Decodes a DIB given as its header with colour table and its pixels; false when broken.

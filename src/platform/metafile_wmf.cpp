@@ -63,7 +63,6 @@ void ExtTextOut(Player& pl, const Bytes& p, bool extended) {
     double rect[4] = {0, 0, 0, 0};
     bool haveRect = false;
     if (!extended) {
-        if (!p.Has(0, 2)) return;
         len = p.U16(0);
         size_t padded = (len + 1) & ~size_t{1};
         if (!p.Has(2, padded + 4)) return;
@@ -71,7 +70,6 @@ void ExtTextOut(Player& pl, const Bytes& p, bool extended) {
         y = p.I16(2 + padded);
         x = p.I16(4 + padded);
     } else {
-        if (!p.Has(0, 8)) return;
         y = p.I16(0);
         x = p.I16(2);
         len = p.U16(4);
@@ -105,7 +103,6 @@ void DibBlit(Player& pl, uint16_t function, const Bytes& p) {
     size_t fixed = ((function >> 8) + 3) * 2 - 6;  // parameter bytes of the bitmap-less form
     bool withBitmap = p.size() != fixed;
     Player::Blit b;
-    if (!p.Has(0, 4)) return;
     b.rop = p.U32(0);
     size_t dibAt;
     if (function == wmr::DibBitBlt || function == wmr::BitBlt) {
@@ -147,7 +144,7 @@ void StretchDib(Player& pl, const Bytes& p, bool setToDevice) {
     b.dibOrigin = true;
     size_t dibAt;
     if (setToDevice) {
-        if (!p.Has(0, 18) || p.U16(0) != 0) return;
+        if (p.U16(0) != 0) return;
         b.sy = p.I16(6);
         b.sx = p.I16(8);
         b.h = b.sh = p.I16(10);
@@ -156,7 +153,7 @@ void StretchDib(Player& pl, const Bytes& p, bool setToDevice) {
         b.x = p.I16(16);
         dibAt = 18;
     } else {
-        if (!p.Has(0, 22) || p.U16(4) != 0) return;  // palette-index colours are not drawn
+        if (p.U16(4) != 0) return;  // palette-index colours are not drawn
         b.rop = p.U32(0);
         b.sh = p.I16(6);
         b.sw = p.I16(8);
@@ -172,193 +169,120 @@ void StretchDib(Player& pl, const Bytes& p, bool setToDevice) {
     if (SplitPackedDib(p.d.substr(dibAt), bmi, bits)) pl.DrawDib(b, bmi, bits);
 }
 
-void PlayRecord(Player& pl, uint16_t function, const Bytes& p) {
-    DcState& dc = pl.dc();
-    auto i16 = [&](size_t o) { return static_cast<double>(p.I16(o)); };
-    switch (function) {
-        case wmr::SetBkColor:
-            if (p.Has(0, 4)) dc.bkColor = p.U32(0);
-            break;
-        case wmr::SetTextColor:
-            if (p.Has(0, 4)) dc.textColor = p.U32(0);
-            break;
-        case wmr::SetBkMode:
-            if (p.Has(0, 2)) dc.bkMode = p.U16(0);
-            break;
-        case wmr::SetMapMode:
-            if (p.Has(0, 2)) pl.SetMapMode(p.U16(0));
-            break;
-        case wmr::SetRop2:
-            if (p.Has(0, 2)) dc.rop2 = p.U16(0);
-            break;
-        case wmr::SetPolyFillMode:
-            if (p.Has(0, 2)) dc.polyFillMode = p.U16(0);
-            break;
-        case wmr::SetTextAlign:
-            if (p.Has(0, 2)) dc.textAlign = p.U16(0);
-            break;
-        case wmr::SetWindowOrg:
-            if (p.Has(0, 4)) pl.SetWindowOrg(i16(2), i16(0));
-            break;
-        case wmr::SetWindowExt:
-            if (p.Has(0, 4)) pl.SetWindowExt(i16(2), i16(0));
-            break;
-        case wmr::OffsetWindowOrg:
-            if (p.Has(0, 4)) pl.SetWindowOrg(dc.windowOrg.x + i16(2), dc.windowOrg.y + i16(0));
-            break;
-        case wmr::ScaleWindowExt:
-            if (p.Has(0, 8) && p.I16(0) != 0 && p.I16(4) != 0)
-                pl.SetWindowExt(std::trunc(dc.windowExt.x * i16(6) / i16(4)),
-                                std::trunc(dc.windowExt.y * i16(2) / i16(0)));
-            break;
-        case wmr::MoveTo:
-            if (p.Has(0, 4)) pl.MoveTo(i16(2), i16(0));
-            break;
-        case wmr::LineTo:
-            if (p.Has(0, 4)) pl.LineTo(i16(2), i16(0));
-            break;
-        case wmr::IntersectClipRect:
-            if (p.Has(0, 8)) pl.IntersectClip(i16(6), i16(4), i16(2), i16(0));
-            break;
-        case wmr::Rectangle:
-            if (p.Has(0, 8)) pl.Rectangle(i16(6), i16(4), i16(2), i16(0));
-            break;
-        case wmr::Ellipse:
-            if (p.Has(0, 8)) pl.Ellipse(i16(6), i16(4), i16(2), i16(0));
-            break;
-        case wmr::RoundRect:
-            if (p.Has(0, 12)) pl.RoundRect(i16(10), i16(8), i16(6), i16(4), i16(2), i16(0));
-            break;
-        case wmr::Arc:
-        case wmr::Pie:
-        case wmr::Chord:
-            if (p.Has(0, 16)) {
-                auto kind = function == wmr::Arc   ? Player::ArcKind::Arc
-                            : function == wmr::Pie ? Player::ArcKind::Pie
-                                                   : Player::ArcKind::Chord;
-                pl.Arc(kind, i16(14), i16(12), i16(10), i16(8), i16(6), i16(4), i16(2), i16(0));
-            }
-            break;
-        case wmr::PatBlt:
-            if (p.Has(0, 12)) pl.PatBlt(i16(10), i16(8), i16(6), i16(4), p.U32(0));
-            break;
-        case wmr::SetPixel:
-            if (p.Has(0, 8)) pl.SetPixel(i16(6), i16(4), p.U32(0));
-            break;
-        case wmr::Polygon:
-        case wmr::Polyline:
-            if (p.Has(0, 2)) {
-                auto pts = Points(p, 2, p.U16(0));
-                if (function == wmr::Polygon)
-                    pl.Polygon(pts);
-                else
-                    pl.Polyline(pts);
-            }
-            break;
-        case wmr::PolyPolygon: {
-            if (!p.Has(0, 2)) break;
-            uint64_t n = p.U16(0);
-            if (!p.Has(2, n * 2)) break;
-            std::vector<std::vector<PointD>> polys;
-            size_t at = 2 + static_cast<size_t>(n) * 2;
-            for (uint64_t i = 0; i < n; ++i) {
-                uint16_t count = p.U16(2 + static_cast<size_t>(i) * 2);
-                if (!p.Has(at, uint64_t{count} * 4)) return;
-                polys.push_back(Points(p, at, count));
-                at += size_t{count} * 4;
-            }
-            pl.PolyPolygon(polys);
-            break;
-        }
-        case wmr::TextOut:
-            ExtTextOut(pl, p, false);
-            break;
-        case wmr::ExtTextOut:
-            ExtTextOut(pl, p, true);
-            break;
-        case wmr::CreatePenIndirect: {
-            if (!p.Has(0, 10)) break;
-            GdiObject o;
-            o.kind = ObjKind::Pen;
-            o.pen = LogPen{p.U16(0), p.I16(2), p.U32(6), false};
-            pl.CreateObjectWmf(std::move(o));
-            break;
-        }
-        case wmr::CreateBrushIndirect: {
-            if (!p.Has(0, 8)) break;
-            GdiObject o;
-            o.kind = ObjKind::Brush;
-            uint16_t style = p.U16(0);
-            o.brush = LogBrush{style == 1 || style == 2 ? style : 0u, p.U32(2), p.U16(6)};
-            pl.CreateObjectWmf(std::move(o));
-            break;
-        }
-        case wmr::CreateFontIndirect: {
-            if (!p.Has(0, 18)) break;
-            GdiObject o;
-            o.kind = ObjKind::Font;
-            LogFont& f = o.font;
-            f.height = p.I16(0);
-            f.escapement = p.I16(4);
-            f.weight = p.I16(8);
-            f.italic = p.U8(10) != 0;
-            f.underline = p.U8(11) != 0;
-            f.strikeOut = p.U8(12) != 0;
-            f.charset = p.U8(13);
-            f.face = FaceName(p, 18);
-            pl.CreateObjectWmf(std::move(o));
-            break;
-        }
-        case wmr::DibCreatePatternBrush: {  // DIBCreatePatternBrush: painted solid in the pattern's average
-                                            // colour
-            GdiObject o;
-            o.kind = ObjKind::Brush;
-            std::string_view bmi, bits;
-            uint32_t colour = 0x808080;
-            if (p.Has(0, 4) && SplitPackedDib(p.d.substr(4), bmi, bits))
-                colour = AverageColour(bmi, bits, colour);
-            o.brush = LogBrush{0, colour, 0};
-            pl.CreateObjectWmf(std::move(o));
-            break;
-        }
-        case wmr::CreatePatternBrush: {  // CreatePatternBrush with a device-dependent bitmap
-            GdiObject o;
-            o.kind = ObjKind::Brush;
-            o.brush = LogBrush{0, 0x808080, 0};
-            pl.CreateObjectWmf(std::move(o));
-            break;
-        }
-        case wmr::CreatePalette:  // palettes and regions take a slot in the object table
-        case wmr::CreateRegion:
-            pl.CreateObjectWmf(GdiObject{});
-            break;
-        case wmr::SelectObject:
-            if (p.Has(0, 2)) pl.SelectObject(p.U16(0));
-            break;
-        case wmr::DeleteObject:
-            if (p.Has(0, 2)) pl.DeleteObject(p.U16(0));
-            break;
-        case wmr::SaveDc:
-            pl.SaveDc();
-            break;
-        case wmr::RestoreDc:
-            if (p.Has(0, 2)) pl.RestoreDc(p.I16(0));
-            break;
-        case wmr::BitBlt:
-        case wmr::DibBitBlt:
-        case wmr::StretchBlt:
-        case wmr::DibStretchBlt:
-            DibBlit(pl, function, p);
-            break;
-        case wmr::StretchDib:
-            StretchDib(pl, p, false);
-            break;
-        case wmr::SetDibToDev:
-            StretchDib(pl, p, true);
-            break;
-        default:
-            break;
+double I(const Bytes& p, size_t o) {
+    return static_cast<double>(p.I16(o));
+}
+
+void PlayArc(Player& pl, uint16_t function, const Bytes& p) {
+    const auto kind = function == wmr::Arc   ? Player::ArcKind::Arc
+                      : function == wmr::Pie ? Player::ArcKind::Pie
+                                             : Player::ArcKind::Chord;
+    pl.Arc(kind, I(p, 14), I(p, 12), I(p, 10), I(p, 8), I(p, 6), I(p, 4), I(p, 2), I(p, 0));
+}
+
+void PlayPoints(Player& pl, uint16_t function, const Bytes& p) {
+    auto pts = Points(p, 2, p.U16(0));
+    if (function == wmr::Polygon)
+        pl.Polygon(pts);
+    else
+        pl.Polyline(pts);
+}
+
+void PolyPolygon(Player& pl, uint16_t, const Bytes& p) {
+    const uint64_t n = p.U16(0);
+    if (!p.Has(2, n * 2)) return;
+    std::vector<std::vector<PointD>> polys;
+    size_t at = 2 + static_cast<size_t>(n) * 2;
+    for (uint64_t i = 0; i < n; ++i) {
+        const uint16_t count = p.U16(2 + static_cast<size_t>(i) * 2);
+        if (!p.Has(at, uint64_t{count} * 4)) return;
+        polys.push_back(Points(p, at, count));
+        at += size_t{count} * 4;
     }
+    pl.PolyPolygon(polys);
+}
+
+// Pattern brushes are painted solid: a DIB pattern in its average colour, a
+// device-dependent one in grey.
+void CreatePatternBrush(Player& pl, uint16_t function, const Bytes& p) {
+    std::string_view bmi, bits;
+    uint32_t colour = 0x808080;
+    if (function == wmr::DibCreatePatternBrush && p.Has(0, 4) && SplitPackedDib(p.d.substr(4), bmi, bits))
+        colour = AverageColour(bmi, bits, colour);
+    pl.CreateObjectWmf(BrushObject(0, colour, 0));
+}
+
+const RecordTable<uint16_t>& Records() {
+    using R = const Bytes&;
+    static const RecordTable<uint16_t> table{
+        {wmr::SetBkColor, 4, [](Player& pl, uint16_t, R p) { pl.dc().bkColor = p.U32(0); }},
+        {wmr::SetTextColor, 4, [](Player& pl, uint16_t, R p) { pl.dc().textColor = p.U32(0); }},
+        {wmr::SetBkMode, 2, [](Player& pl, uint16_t, R p) { pl.dc().bkMode = p.U16(0); }},
+        {wmr::SetMapMode, 2, [](Player& pl, uint16_t, R p) { pl.SetMapMode(p.U16(0)); }},
+        {wmr::SetRop2, 2, [](Player& pl, uint16_t, R p) { pl.dc().rop2 = p.U16(0); }},
+        {wmr::SetPolyFillMode, 2, [](Player& pl, uint16_t, R p) { pl.dc().polyFillMode = p.U16(0); }},
+        {wmr::SetTextAlign, 2, [](Player& pl, uint16_t, R p) { pl.dc().textAlign = p.U16(0); }},
+        {wmr::SetWindowOrg, 4, [](Player& pl, uint16_t, R p) { pl.SetWindowOrg(I(p, 2), I(p, 0)); }},
+        {wmr::SetWindowExt, 4, [](Player& pl, uint16_t, R p) { pl.SetWindowExt(I(p, 2), I(p, 0)); }},
+        {wmr::OffsetWindowOrg, 4,
+         [](Player& pl, uint16_t, R p) {
+             pl.SetWindowOrg(pl.dc().windowOrg.x + I(p, 2), pl.dc().windowOrg.y + I(p, 0));
+         }},
+        {wmr::ScaleWindowExt, 8,
+         [](Player& pl, uint16_t, R p) {
+             if (p.I16(0) == 0 || p.I16(4) == 0) return;
+             const PointD ext = pl.dc().windowExt;
+             pl.SetWindowExt(std::trunc(ext.x * I(p, 6) / I(p, 4)), std::trunc(ext.y * I(p, 2) / I(p, 0)));
+         }},
+        {wmr::MoveTo, 4, [](Player& pl, uint16_t, R p) { pl.MoveTo(I(p, 2), I(p, 0)); }},
+        {wmr::LineTo, 4, [](Player& pl, uint16_t, R p) { pl.LineTo(I(p, 2), I(p, 0)); }},
+        {wmr::IntersectClipRect, 8,
+         [](Player& pl, uint16_t, R p) { pl.IntersectClip(I(p, 6), I(p, 4), I(p, 2), I(p, 0)); }},
+        {wmr::Rectangle, 8,
+         [](Player& pl, uint16_t, R p) { pl.Rectangle(I(p, 6), I(p, 4), I(p, 2), I(p, 0)); }},
+        {wmr::Ellipse, 8, [](Player& pl, uint16_t, R p) { pl.Ellipse(I(p, 6), I(p, 4), I(p, 2), I(p, 0)); }},
+        {wmr::RoundRect, 12,
+         [](Player& pl, uint16_t, R p) {
+             pl.RoundRect(I(p, 10), I(p, 8), I(p, 6), I(p, 4), I(p, 2), I(p, 0));
+         }},
+        {wmr::Arc, 16, PlayArc},
+        {wmr::Pie, 16, PlayArc},
+        {wmr::Chord, 16, PlayArc},
+        {wmr::PatBlt, 12,
+         [](Player& pl, uint16_t, R p) { pl.PatBlt(I(p, 10), I(p, 8), I(p, 6), I(p, 4), p.U32(0)); }},
+        {wmr::SetPixel, 8, [](Player& pl, uint16_t, R p) { pl.SetPixel(I(p, 6), I(p, 4), p.U32(0)); }},
+        {wmr::Polygon, 2, PlayPoints},
+        {wmr::Polyline, 2, PlayPoints},
+        {wmr::PolyPolygon, 2, PolyPolygon},
+        {wmr::TextOut, 2, [](Player& pl, uint16_t, R p) { ExtTextOut(pl, p, false); }},
+        {wmr::ExtTextOut, 8, [](Player& pl, uint16_t, R p) { ExtTextOut(pl, p, true); }},
+        {wmr::CreatePenIndirect, 10,
+         [](Player& pl, uint16_t, R p) {
+             pl.CreateObjectWmf(PenObject({p.U16(0), p.I16(2), p.U32(6), false}));
+         }},
+        {wmr::CreateBrushIndirect, 8,
+         [](Player& pl, uint16_t, R p) { pl.CreateObjectWmf(BrushObject(p.U16(0), p.U32(2), p.U16(6))); }},
+        {wmr::CreateFontIndirect, 18,
+         [](Player& pl, uint16_t, R p) {
+             pl.CreateObjectWmf(FontObject(p.I16(0), p.I16(4), p.I16(8), p, 10, FaceName(p, 18)));
+         }},
+        {wmr::DibCreatePatternBrush, 0, CreatePatternBrush},
+        {wmr::CreatePatternBrush, 0, CreatePatternBrush},
+        // Palettes and regions take a slot in the object table.
+        {wmr::CreatePalette, 0, [](Player& pl, uint16_t, R) { pl.CreateObjectWmf(GdiObject{}); }},
+        {wmr::CreateRegion, 0, [](Player& pl, uint16_t, R) { pl.CreateObjectWmf(GdiObject{}); }},
+        {wmr::SelectObject, 2, [](Player& pl, uint16_t, R p) { pl.SelectObject(p.U16(0)); }},
+        {wmr::DeleteObject, 2, [](Player& pl, uint16_t, R p) { pl.DeleteObject(p.U16(0)); }},
+        {wmr::SaveDc, 0, [](Player& pl, uint16_t, R) { pl.SaveDc(); }},
+        {wmr::RestoreDc, 2, [](Player& pl, uint16_t, R p) { pl.RestoreDc(p.I16(0)); }},
+        {wmr::BitBlt, 4, DibBlit},
+        {wmr::DibBitBlt, 4, DibBlit},
+        {wmr::StretchBlt, 4, DibBlit},
+        {wmr::DibStretchBlt, 4, DibBlit},
+        {wmr::StretchDib, 22, [](Player& pl, uint16_t, R p) { StretchDib(pl, p, false); }},
+        {wmr::SetDibToDev, 18, [](Player& pl, uint16_t, R p) { StretchDib(pl, p, true); }},
+    };
+    return table;
 }
 
 class WmfMetafile : public Metafile {
@@ -375,7 +299,7 @@ class WmfMetafile : public Metafile {
 
     static void Replay(std::string_view data, size_t at, Player& pl) {
         ForEachRecord(data, at, [&](uint16_t function, const Bytes& p) {
-            PlayRecord(pl, function, p);
+            Records().Play(pl, function, p);
             return true;
         });
     }

@@ -22,12 +22,6 @@ int64_t Saturate(double v) {
     return static_cast<int64_t>(v);
 }
 
-int32_t Clamp32(int64_t v) {
-    if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-    if (v < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v);
-}
-
 bool IsBlank(char c) {
     return c == ' ';
 }
@@ -43,14 +37,15 @@ int64_t Trunc(double v) {
     return Saturate(std::trunc(v));
 }
 
+int32_t Clamp32(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
 int32_t Round32(double v) {
     return Clamp32(Round(v));
 }
 int32_t RoundDevice(double v) {
     return static_cast<int32_t>(std::clamp<int64_t>(Round(v), -kDeviceLimit, kDeviceLimit));
-}
-int32_t Trunc32(double v) {
-    return Clamp32(Trunc(v));
 }
 
 char DecimalSeparator() {

@@ -12,9 +12,10 @@ namespace plat {
 int64_t Round(double v);
 // Cut towards zero, saturating like Round.
 int64_t Trunc(double v);
-// Round/Trunc clamped to the 32-bit range, for device coordinates.
+// A 64-bit value clamped to the 32-bit range.
+int32_t Clamp32(int64_t v);
+// Round clamped to the 32-bit range, for device coordinates.
 int32_t Round32(double v);
-int32_t Trunc32(double v);
 // Device pixels of an object, limited to +-2^28: far beyond any page at any zoom, yet small
 // enough that the sums of a few such values a drawing makes never overflow 32 bits.
 constexpr int32_t kDeviceLimit = 1 << 28;

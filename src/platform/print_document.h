@@ -6,24 +6,13 @@
 // the whole sheet.
 #pragma once
 
-#include <cairo.h>
-
 #include <memory>
 #include <string>
 
+#include "platform/c_handles.h"
 #include "platform/canvas.h"
 
 namespace plat {
-
-struct CairoSurfaceDestroyer {
-    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-};
-using CairoSurface = std::unique_ptr<cairo_surface_t, CairoSurfaceDestroyer>;
-
-struct CairoDestroyer {
-    void operator()(cairo_t* cr) const { cairo_destroy(cr); }
-};
-using CairoContext = std::unique_ptr<cairo_t, CairoDestroyer>;
 
 class PdfPrintDocument {
   public:

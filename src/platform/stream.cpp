@@ -11,6 +11,20 @@
 
 namespace plat {
 
+namespace {
+
+// A read of the bytes in memory from pos on, which it moves past what was read.
+size_t ReadAt(std::string_view data, uint64_t& pos, void* buffer, size_t n) {
+    if (pos >= data.size()) return 0;
+    const size_t avail = data.size() - static_cast<size_t>(pos);
+    if (n > avail) n = avail;
+    std::memcpy(buffer, data.data() + pos, n);
+    pos += n;
+    return n;
+}
+
+}  // namespace
+
 void Stream::ReadExact(void* buffer, size_t n) {
     if (Read(buffer, n) != n) throw FileError("Stream read error");
 }
@@ -25,12 +39,7 @@ void Stream::CopyFrom(Stream& source) {
 }
 
 size_t MemoryStream::Read(void* buffer, size_t n) {
-    if (pos_ >= data_.size()) return 0;
-    size_t avail = data_.size() - static_cast<size_t>(pos_);
-    if (n > avail) n = avail;
-    std::memcpy(buffer, data_.data() + pos_, n);
-    pos_ += n;
-    return n;
+    return ReadAt(data_, pos_, buffer, n);
 }
 
 void MemoryStream::Write(const void* buffer, size_t n) {
@@ -46,12 +55,7 @@ void MemoryStream::Write(const void* buffer, size_t n) {
 }
 
 size_t ViewStream::Read(void* buffer, size_t n) {
-    if (pos_ >= data_.size()) return 0;
-    size_t avail = data_.size() - static_cast<size_t>(pos_);
-    if (n > avail) n = avail;
-    std::memcpy(buffer, data_.data() + pos_, n);
-    pos_ += n;
-    return n;
+    return ReadAt(data_, pos_, buffer, n);
 }
 
 void ViewStream::Write(const void*, size_t) {

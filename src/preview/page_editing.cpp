@@ -8,6 +8,7 @@
 #include "objects/graphic_views.h"
 #include "objects/memo.h"
 #include "objects/page.h"
+#include "objects/page_drawing.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
 #include "platform/errors.h"
@@ -46,24 +47,6 @@ TvlmEditRect DeviceBox(const TvlmView& v, const TvlmEditorMapping& m) {
     double t = m.ToDeviceY(u.Top), b = m.ToDeviceY(u.Bottom);
     return {std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)};
 }
-
-// The text a memo is drawn with may have its total-pages placeholder replaced; the
-// edited page keeps the placeholder so that it still counts the pages after edits.
-class KeptText {
-  public:
-    explicit KeptText(TvlmComponent& c) : lines_(c.TextLines()) {
-        if (lines_) kept_ = lines_->Lines;
-    }
-    ~KeptText() {
-        if (lines_) lines_->Lines = std::move(kept_);
-    }
-    KeptText(const KeptText&) = delete;
-    KeptText& operator=(const KeptText&) = delete;
-
-  private:
-    TStringList* lines_;
-    std::vector<std::string> kept_;
-};
 
 }  // namespace
 
@@ -131,24 +114,13 @@ void DrawEditedPage(TvlmReportPage& page, plat::Canvas& canvas, double scale, do
                     int totalPages) {
     // What cannot be drawn is left out; the editor has no error list to fill.
     TvlmDrawingProblems::Scope problems([](const std::string&) {});
-    try {
-        page.DrawPageBackground(canvas, scale, scale, offsetX, offsetY);
-    } catch (const plat::Error&) {
-    }
-    offsetX += page.LeftMargin * kUnitsPerMM * scale;
-    offsetY += page.TopMargin * kUnitsPerMM * scale;
-    for (TvlmComponent* c : page.AllObjects()) {
-        if (!c->IsView()) continue;
-        auto* view = static_cast<TvlmView*>(c);
-        if (c->IsTextObject()) static_cast<TvlmCustomMemoView*>(c)->TotalPages = totalPages;
-        KeptText text(*c);
-        canvas.SaveState();
-        try {
-            view->Draw(canvas, scale, scale, offsetX, offsetY);
-        } catch (const plat::Error&) {
-        }
-        canvas.RestoreState();
-    }
+    TvlmPageDrawing how;
+    how.ScaleX = how.ScaleY = scale;
+    how.OffsetX = offsetX;
+    how.OffsetY = offsetY;
+    how.TotalPages = totalPages;
+    how.KeepTexts = true;
+    DrawReportPage(page, canvas, how);
 }
 
 plat::Bitmap RenderEditedPage(TvlmReportPage& page, double scale, int totalPages) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "platform/canvas.h"
 #include "platform/codepage.h"
@@ -37,9 +38,22 @@ plat::Bitmap FailedSheet(int32_t width, int32_t height, const std::string& messa
         canvas->font.name = "Arial";
         canvas->font.height = -std::clamp(sheet.Width() / 40, 8, 24);
         canvas->font.color = 0x0000C0;
-        const std::u32string text = plat::AnsiToUnicode(message);
+        const std::u32string text = plat::AnsiToUnicode(message).substr(0, 1000);
         const plat::Rect clip{4, 4, sheet.Width() - 4, sheet.Height() - 4};
-        canvas->TextOut(8, 8, text.substr(0, 200), nullptr, &clip, plat::kTextClipped);
+        // Broken into lines as wide as the sheet, wherever the width runs out.
+        const std::vector<int32_t> advances = canvas->CharAdvances(text);
+        const int32_t lineHeight = std::max(1, canvas->GetTextMetrics().height);
+        const int64_t room = std::max(1, sheet.Width() - 16);
+        int32_t y = 8;
+        for (size_t start = 0; start < text.size() && y < sheet.Height(); y += lineHeight) {
+            size_t end = start;
+            int64_t width = 0;
+            while (end < text.size() && (end == start || width + advances[end] <= room))
+                width += advances[end++];
+            canvas->TextOut(8, y, std::u32string_view(text).substr(start, end - start), nullptr, &clip,
+                            plat::kTextClipped);
+            start = end;
+        }
     } catch (const std::exception&) {
         // Without a font or memory to say it, the blank sheet has to do.
     }
@@ -52,7 +66,9 @@ plat::Bitmap TvlmPageImageCache::Render(TvlmPreviewPages& pages, int index, doub
     std::pair<int, int> size{TvlmPageList::kDefaultWidth, TvlmPageList::kDefaultHeight};
     try {
         size = pages.PageSize(index);
-    } catch (const plat::Error&) {
+    } catch (const std::exception&) {
+        // A page that cannot even be measured draws at the default size, and its drawing
+        // below says why.
     }
     double scale = zoom * pixelRatio;
     double w = std::max(1.0, size.first * scale), h = std::max(1.0, size.second * scale);

@@ -4,9 +4,9 @@
 #include "platform/canvas.h"
 #include "platform/codepage.h"
 #include "platform/errors.h"
+#include "platform/paper_table.h"
 #include "platform/print_document.h"
 #include "platform/temp_file.h"
-#include "printing/paper_table.h"
 #include "printing/printing_ui.h"
 #include "printing/system_printer.h"
 

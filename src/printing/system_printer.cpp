@@ -6,10 +6,10 @@
 
 #include "platform/codepage.h"
 #include "platform/errors.h"
+#include "platform/paper_table.h"
 #include "platform/print_document.h"
 #include "platform/stream.h"
 #include "platform/temp_file.h"
-#include "printing/paper_table.h"
 #include "printing/print_messages.h"
 #include "storage/resources.h"
 

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/c_handles.h"
 #include "platform/errors.h"
 #include "platform/temp_file.h"
 
@@ -43,7 +44,7 @@ std::string ZlibReason(int rc, const z_stream& z) {
 class GzipReader : public plat::Stream {
   public:
     explicit GzipReader(plat::Stream& source) : source_(source), origin_(source.Position()) { Start(); }
-    ~GzipReader() override { EndInflate(); }
+    ~GzipReader() override = default;
     GzipReader(const GzipReader&) = delete;
     GzipReader& operator=(const GzipReader&) = delete;
 
@@ -64,10 +65,7 @@ class GzipReader : public plat::Stream {
     // at the (verified) end.
     size_t Inflate(uint8_t* out, size_t cap);
     void Verify();
-    void EndInflate() {
-        if (inflating_) inflateEnd(&z_);
-        inflating_ = false;
-    }
+    void EndInflate() { z_.Reset(); }
 
     plat::Stream& source_;
     const uint64_t origin_;
@@ -79,8 +77,7 @@ class GzipReader : public plat::Stream {
     const uint8_t* inNext_ = nullptr;
     size_t inAvail_ = 0;
 
-    z_stream z_{};
-    bool inflating_ = false;
+    plat::InflateStream z_;
     bool done_ = false;
     uint32_t expectedAdler_ = 0;
     uLong adler_ = 1;
@@ -112,10 +109,8 @@ void GzipReader::Start() {
         return;
     }
     ParseHeader();
-    z_ = z_stream{};
-    int rc = inflateInit2(&z_, -MAX_WBITS);
-    if (rc != Z_OK) Fail(ZlibReason(rc, z_));
-    inflating_ = true;
+    int rc = z_.Start([](z_stream* z) { return inflateInit2(z, -MAX_WBITS); });
+    if (rc != Z_OK) Fail(ZlibReason(rc, *z_));
 }
 
 void GzipReader::ParseHeader() {
@@ -158,25 +153,25 @@ bool GzipReader::Refill() {
 size_t GzipReader::Inflate(uint8_t* out, size_t cap) {
     if (done_ || cap == 0) return 0;
     cap = std::min(cap, kMaxZlibSpan);
-    z_.next_out = out;
-    z_.avail_out = static_cast<uInt>(cap);
+    z_->next_out = out;
+    z_->avail_out = static_cast<uInt>(cap);
     for (;;) {
         if (inAvail_ == 0) Refill();
-        z_.next_in = const_cast<Bytef*>(inNext_);
-        z_.avail_in = static_cast<uInt>(inAvail_);
-        uint8_t* from = z_.next_out;
-        int rc = inflate(&z_, Z_NO_FLUSH);
-        inNext_ = z_.next_in;
-        inAvail_ = z_.avail_in;
-        size_t made = static_cast<size_t>(z_.next_out - from);
+        z_->next_in = const_cast<Bytef*>(inNext_);
+        z_->avail_in = static_cast<uInt>(inAvail_);
+        uint8_t* from = z_->next_out;
+        int rc = inflate(z_.get(), Z_NO_FLUSH);
+        inNext_ = z_->next_in;
+        inAvail_ = z_->avail_in;
+        size_t made = static_cast<size_t>(z_->next_out - from);
         adler_ = adler32_z(adler_, from, made);
         produced_ += made;
         if (rc == Z_STREAM_END) {
             Verify();
-            return cap - z_.avail_out;
+            return cap - z_->avail_out;
         }
-        if (rc != Z_OK && rc != Z_BUF_ERROR) Fail(ZlibReason(rc, z_));
-        if (z_.avail_out == 0) return cap;
+        if (rc != Z_OK && rc != Z_BUF_ERROR) Fail(ZlibReason(rc, *z_));
+        if (z_->avail_out == 0) return cap;
         // inflate stops short of filling the output only when it has used up its input.
         if (inAvail_ == 0 && sourcePos_ >= limit_) Fail("unexpected end of compressed data");
     }
@@ -243,7 +238,7 @@ uint64_t GzipReader::Size() const {
 class GzipWriter : public plat::Stream {
   public:
     GzipWriter(plat::Stream& dest, int level, const std::string& name);
-    ~GzipWriter() override { deflateEnd(&z_); }
+    ~GzipWriter() override = default;
     GzipWriter(const GzipWriter&) = delete;
     GzipWriter& operator=(const GzipWriter&) = delete;
 
@@ -268,7 +263,7 @@ class GzipWriter : public plat::Stream {
     enum class State { Open, Finished, Broken };
     plat::Stream& dest_;
     uint64_t start_;
-    z_stream z_{};
+    plat::DeflateStream z_;
     std::vector<uint8_t> out_;
     uLong adler_ = adler32(0, nullptr, 0);
     uLong crc_ = crc32(0, nullptr, 0);
@@ -280,31 +275,28 @@ GzipWriter::GzipWriter(plat::Stream& dest, int level, const std::string& name)
     : dest_(dest), start_(dest.Position()), out_(kOutChunk) {
     // Raw deflate with zlib's default window and memory: the same bytes a zlib stream
     // writer produces between its header and trailer.
-    int rc = deflateInit2(&z_, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    if (rc != Z_OK) throw plat::FileError("Stream compress error (" + ZlibReason(rc, z_) + ")");
+    int rc = z_.Start([level](z_stream* z) {
+        return deflateInit2(z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    });
+    if (rc != Z_OK) throw plat::FileError("Stream compress error (" + ZlibReason(rc, *z_) + ")");
     // The time field stays zero until Finish knows the Adler-32.
     const uint8_t header[kFixedHeaderSize] = {kId1, kId2, kDeflate, kFlagName, 0, 0, 0, 0, 0, 0};
-    try {
-        dest_.Write(header, sizeof header);
-        dest_.Write(name.c_str(), name.size() + 1);
-    } catch (...) {
-        deflateEnd(&z_);
-        throw;
-    }
+    dest_.Write(header, sizeof header);
+    dest_.Write(name.c_str(), name.size() + 1);
 }
 
 void GzipWriter::Deflate(int flush) {
     for (;;) {
-        z_.next_out = out_.data();
-        z_.avail_out = static_cast<uInt>(out_.size());
-        int rc = deflate(&z_, flush);
+        z_->next_out = out_.data();
+        z_->avail_out = static_cast<uInt>(out_.size());
+        int rc = deflate(z_.get(), flush);
         if (rc == Z_STREAM_ERROR) {
             state_ = State::Broken;
-            throw plat::FileError("Stream compress error (" + ZlibReason(rc, z_) + ")");
+            throw plat::FileError("Stream compress error (" + ZlibReason(rc, *z_) + ")");
         }
-        size_t made = out_.size() - z_.avail_out;
+        size_t made = out_.size() - z_->avail_out;
         if (made) dest_.Write(out_.data(), made);
-        if (flush == Z_FINISH ? rc == Z_STREAM_END : z_.avail_out != 0) return;
+        if (flush == Z_FINISH ? rc == Z_STREAM_END : z_->avail_out != 0) return;
     }
 }
 
@@ -316,8 +308,8 @@ void GzipWriter::Write(const void* buffer, size_t n) {
             size_t piece = std::min(n, kMaxZlibSpan);
             adler_ = adler32_z(adler_, p, piece);
             crc_ = crc32_z(crc_, p, piece);
-            z_.next_in = const_cast<Bytef*>(p);
-            z_.avail_in = static_cast<uInt>(piece);
+            z_->next_in = const_cast<Bytef*>(p);
+            z_->avail_in = static_cast<uInt>(piece);
             Deflate(Z_NO_FLUSH);
             size_ += piece;
             p += piece;
@@ -333,8 +325,8 @@ void GzipWriter::Finish() {
     if (state_ == State::Finished) return;
     CheckUsable();
     try {
-        z_.next_in = nullptr;
-        z_.avail_in = 0;
+        z_->next_in = nullptr;
+        z_->avail_in = 0;
         Deflate(Z_FINISH);
         uint8_t trailer[kTrailerSize];
         for (int i = 0; i < 4; ++i) {

@@ -170,7 +170,6 @@ class TvlmPreviewPages {
 
   private:
     std::unique_ptr<TvlmReportPage> BuildPage(TvlmXMLItem* element);
-    void ReadDocument(plat::Stream& stream, bool allowPartialLoading);
     void RebuildSourcePages();
     void RebuildDictionary();
     void WriteSections();

@@ -4,6 +4,7 @@
 #include "objects/drawing_problems.h"
 #include "objects/memo.h"
 #include "objects/page.h"
+#include "objects/page_drawing.h"
 #include "platform/canvas.h"
 #include "platform/errors.h"
 #include "platform/graphic.h"
@@ -31,14 +32,10 @@ class MirroredMargins {
 };
 
 // A view's box can lie far outside the 32-bit range once margins and offsets
-// are added, so the test against the clip is made in doubles.
+// are added, so the hit test is made in doubles.
 struct Extent {
     double left, top, right, bottom;
 };
-
-bool Meets(const Extent& a, const plat::Rect& b) {
-    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
 
 constexpr int kHandPointCursor = -21;
 
@@ -53,39 +50,13 @@ void TvlmPreviewPages::DrawPage(int index, plat::Canvas& canvas, double scaleX, 
         if (report_) report_->AddError(m);
     });
     MirroredMargins margins(*page, index);
-    try {
-        page->DrawPageBackground(canvas, scaleX, scaleY, offsetX, offsetY);
-    } catch (const plat::Error& e) {
-        TvlmDrawingProblems::Report(e.what());
-    }
-    offsetX += page->LeftMargin * kUnitsPerMM * scaleX;
-    offsetY += page->TopMargin * kUnitsPerMM * scaleY;
-    bool printing = canvas.IsPrinter();
-    plat::Rect clip;
-    bool clipped = !canvas.IsRecording() && canvas.GetClipBox(clip);
-    int32_t ox = plat::Round32(offsetX), oy = plat::Round32(offsetY);
-    int pageCount = Count();
-    for (TvlmComponent* c : page->AllObjects()) {
-        if (!c->IsView()) continue;
-        auto* view = static_cast<TvlmView*>(c);
-        double l = c->AbsLeft(), t = c->AbsTop();
-        Extent r{double(plat::Round32(l * scaleX)) - 20 + ox, double(plat::Round32(t * scaleY)) - 20 + oy,
-                 double(plat::Round32((l + c->Width()) * scaleX + 20)) + ox,
-                 double(plat::Round32((t + c->Height()) * scaleY + 20)) + oy};
-        if (clipped && !Meets(r, clip)) continue;
-        if (printing && !view->Printable) continue;
-        view->IsPrinting = printing;
-        if (c->IsTextObject()) static_cast<TvlmCustomMemoView*>(c)->TotalPages = pageCount;
-        try {
-            canvas.SaveState();
-            view->Draw(canvas, scaleX, scaleY, offsetX, offsetY);
-            canvas.RestoreState();
-        } catch (const plat::Error& e) {
-            canvas.RestoreState();
-            TvlmDrawingProblems::Report(e.what());
-        }
-        view->IsPrinting = false;
-    }
+    TvlmPageDrawing how;
+    how.ScaleX = scaleX;
+    how.ScaleY = scaleY;
+    how.OffsetX = offsetX;
+    how.OffsetY = offsetY;
+    how.TotalPages = Count();
+    DrawReportPage(*page, canvas, how);
 }
 
 TvlmHitResult TvlmPreviewPages::HitTestObjects(int index, int x, int y, double scale, double offsetX,

@@ -25,7 +25,6 @@ class TvlmReport : public TvlmComponent {
     // Messages of load and build failures: sorted, duplicates ignored.
     const std::vector<std::string>& Errors() const { return errors_; }
     void AddError(const std::string& message);
-    void ClearErrors() { errors_.clear(); }
     // The errors as text, one per line (CR LF).
     std::string ErrorsText() const;
 

@@ -48,6 +48,7 @@ constexpr TvlmResourceEntry kEntries[] = {
     {"obDMPText", "點陣文字"},
     {"obDMPLine", "點陣線條"},
     {"prDupl", "名稱重複"},
+    {"obDrawFailed", "無法繪製物件"},
 
     // Export menu: one description per export filter.
     {"TextExport", "純文字 (點陣印表機)"},

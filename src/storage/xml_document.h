@@ -44,7 +44,6 @@ class TvlmXMLItem {
     void SetName(std::string_view name) { name_.assign(name); }
     // Raw attribute text: name="value" pairs separated by single blanks, values escaped.
     const std::string& Text() const { return text_; }
-    std::string& MutableText() { return text_; }
     void SetText(std::string_view text) { text_.assign(text); }
     TvlmXMLItem* Parent() const { return parent_; }
 

@@ -2,35 +2,27 @@
 
 #include "export/export_filter.h"
 #include "export/html_export.h"
-#include "export/rtf_export.h"
 #include "export/txt_export.h"
-#include "export/xlsx_export.h"
-#include "export/xml_export.h"
-#include "pdf_image/image_export.h"
-#include "pdf_image/pdf_export.h"
+#include "pdf_image/export_formats.h"
 
 std::vector<std::unique_ptr<TvlmCustomExportFilter>> CreateViewerExportFilters() {
-    // Order of the menu: text, HTML, workbook, XML spreadsheet, RTF, BMP, JPEG, TIFF, PDF.
     std::vector<std::unique_ptr<TvlmCustomExportFilter>> filters;
-    auto txt = std::make_unique<TvlmTXTExport>();
-    txt->ScaleWidth = 1.0;
-    txt->ScaleHeight = 1.0;
-    txt->Borders = true;
-    txt->PageBreaks = true;
-    txt->EmptyLines = true;
-    txt->LeadSpaces = true;
-    txt->PrintAfter = false;
-    txt->UseSavedProps = true;
-    filters.push_back(std::move(txt));
-    auto html = std::make_unique<TvlmHTMLExport>();
-    html->FixedWidth = true;
-    filters.push_back(std::move(html));
-    filters.push_back(std::make_unique<TvlmXLSExport>());
-    filters.push_back(std::make_unique<TvlmXMLExport>());
-    filters.push_back(std::make_unique<TvlmRTFExport>());
-    filters.push_back(std::make_unique<TvlmBMPExport>());
-    filters.push_back(std::make_unique<TvlmJPEGExport>());
-    filters.push_back(std::make_unique<TvlmTIFFExport>());
-    filters.push_back(std::make_unique<TvlmPDFExport>());
+    for (const TvlmExportFormat& format : ExportFormats()) {
+        std::unique_ptr<TvlmCustomExportFilter> filter = format.Create();
+        // The settings of the viewer's own export components.
+        if (auto* txt = dynamic_cast<TvlmTXTExport*>(filter.get())) {
+            txt->ScaleWidth = 1.0;
+            txt->ScaleHeight = 1.0;
+            txt->Borders = true;
+            txt->PageBreaks = true;
+            txt->EmptyLines = true;
+            txt->LeadSpaces = true;
+            txt->PrintAfter = false;
+            txt->UseSavedProps = true;
+        } else if (auto* html = dynamic_cast<TvlmHTMLExport*>(filter.get())) {
+            html->FixedWidth = true;
+        }
+        filters.push_back(std::move(filter));
+    }
     return filters;
 }

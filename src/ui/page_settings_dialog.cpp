@@ -13,8 +13,8 @@
 #include <QVBoxLayout>
 #include <utility>
 
+#include "platform/paper_table.h"
 #include "preview/preview_numbers.h"
-#include "printing/paper_table.h"
 #include "ui/localization.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <regex>
 
+#include "pdf_image/export_formats.h"
 #include "platform/stream.h"
 #include "support/test_support.h"
 
@@ -62,17 +63,30 @@ TEST_F(CliTest, SaveWritesACompressedFileThatLoadsAgain) {
     EXPECT_EQ(std::system(("gzip -dc < " + Path("out.vl3") + " > /dev/null").c_str()), 0);
 }
 
-// A pipe cannot go back to patch the gzip header: the saved file still arrives whole.
-TEST_F(CliTest, SaveIntoAFifo) {
+// A pipe cannot go back to patch a gzip header or a zip directory: what arrives through it
+// is still whole, and the FIFO stays a FIFO.
+TEST_F(CliTest, OutputsIntoAFifo) {
     const std::string fifo = Path("fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    Result r =
-        RunVl3("save " + kFixture + " " + fifo + " & cat " + fifo + " > " + Path("copy.vl3") + "; wait");
-    ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(RunVl3("info " + Path("copy.vl3")).status, 0);
-    struct stat st {};
-    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
-    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    struct Case {
+        const char* command;
+        const char* starts;
+    } cases[] = {{"save", "\x1f\x8b"}, {"export xlsx", "PK"}, {"export pdf", "%PDF"}};
+    for (const Case& c : cases) {
+        const std::string copy = Path("copy");
+        Result r = RunVl3(std::string(c.command) + " " + kFixture + " " + fifo + " --quiet & cat " + fifo +
+                          " > " + copy + "; wait $!");
+        ASSERT_EQ(r.status, 0) << c.command << r.out;
+        const std::string bytes = plat::ReadWholeFile(copy);
+        EXPECT_GT(bytes.size(), 10u) << c.command;
+        EXPECT_EQ(bytes.rfind(c.starts, 0), 0u) << c.command;
+        if (std::string(c.command) == "save") {
+            EXPECT_EQ(RunVl3("info " + copy).status, 0);
+        }
+        struct stat st {};
+        ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode)) << c.command;
+    }
 }
 
 TEST_F(CliTest, ErrorsAndUsage) {
@@ -95,6 +109,29 @@ TEST_F(CliTest, ErrorsAndUsage) {
     EXPECT_EQ(RunVl3("").status, 2);
     EXPECT_EQ(RunVl3("frobnicate x").status, 2);
     EXPECT_EQ(RunVl3("save only-one").status, 2);
+
+    // A mistyped or misplaced option is a usage error, not silently ignored; the global
+    // options go with every command.
+    for (const std::string& args :
+         {"info " + kFixture + " --bogus", "save " + kFixture + " " + Path("o.vl3") + " --page 2",
+          "render " + kFixture + " " + Path("o.png") + " --pages 1", "find " + kFixture + " x --zoom 2",
+          "export txt " + kFixture + " " + Path("o.txt") + " --printer p", std::string("printers --copies 2"),
+          "print " + kFixture + " --to-file " + Path("o.pdf") + " --case"}) {
+        Result r = RunVl3(args);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_NE(r.out.find("unknown option --"), std::string::npos) << r.out;
+    }
+    EXPECT_EQ(RunVl3("info " + kFixture + " --quiet --codepage 950").status, 0);
+    EXPECT_FALSE(fs::exists(Path("o.vl3")));
+    // The usage text names every export format, in the order of the export menu.
+    EXPECT_NE(RunVl3("help").out.find("FORMAT: txt html xlsx xml rtf bmp jpeg tiff pdf\n"),
+              std::string::npos);
+}
+
+// The shell completion offers the formats the export table has, in its order.
+TEST(CliCompletion, OffersTheExportFormats) {
+    const std::string script = plat::ReadWholeFile(std::string(VL3_TEST_DATA) + "/../../data/completion/vl3");
+    EXPECT_NE(script.find("local formats=\"" + ExportFormatNames() + "\"\n"), std::string::npos) << script;
 }
 
 // Help and version go to standard output and succeed, wherever they stand.

@@ -10,6 +10,7 @@
 #include "printing/page_range.h"
 #include "storage/preview_pages.h"
 #include "storage/report.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ struct Event {
     std::string what;
     int index;
     double left = 0, top = 0;
-    std::string text;
+    std::string text, font;
     bool operator==(const Event& o) const { return what == o.what && index == o.index; }
 };
 
@@ -45,7 +46,7 @@ class RecordingFilter : public TvlmCustomExportFilter {
         Event e = Ev(o.ClassName(), page);
         e.left = o.AbsLeft();
         e.top = o.AbsTop();
-        if (auto* m = dynamic_cast<TvlmMemoView*>(&o)) e.text = m->Memo.Text();
+        if (auto* m = dynamic_cast<TvlmMemoView*>(&o)) e.text = m->Memo.Text(), e.font = m->Font().Name();
         events.push_back(e);
     }
     void EndPage(TvlmReportPage&, int index) override { events.push_back(Ev("endpage", index)); }
@@ -59,18 +60,14 @@ class RecordingFilter : public TvlmCustomExportFilter {
 };
 
 std::unique_ptr<TvlmReport> Report(int pages) {
-    std::string xml = "<?xml version=\"1.0\"?><preparedreport><previewpages>";
+    std::string xml;
     for (int i = 0; i < pages; ++i)
         xml +=
             "<TvlmReportPage Name=\"P\" LeftMargin=\"10\" RightMargin=\"20\" TopMargin=\"5\" "
             "MirrorMargins=\"True\"><TvlmMasterData Name=\"B\" Top=\"3\" Height=\"20\">"
             "<TvlmMemoView Name=\"M\" Left=\"1\" Width=\"50\" Height=\"10\" GroupIndex=\"0\" "
             "Memo.Text=\"of [totalPages#]\"/></TvlmMasterData></TvlmReportPage>";
-    xml += "</previewpages></preparedreport>";
-    auto r = std::make_unique<TvlmReport>();
-    plat::MemoryStream s(xml);
-    r->PreviewPages().LoadFromStream(s, false);
-    return r;
+    return testsupport::ReportFromXml(testsupport::ReportXml(xml));
 }
 
 }  // namespace
@@ -151,6 +148,29 @@ TEST(ExportLoop, BackgroundFirstThenEveryObjectFromThePaperEdge) {
     EXPECT_NEAR(f.events[4].top, 5 * 3.77953 + 3, 1e-9);
     EXPECT_NEAR(f.events[7].left, 20 * 3.77953, 1e-9);
     EXPECT_EQ(f.events[4].text, "of 2\r\n");
+}
+
+TEST(ExportLoop, CachedPagesComeBackAsTheyWere) {
+    auto report = Report(2);
+    TvlmPreviewPages& pages = report->PreviewPages();
+    TvlmReportPage* page = pages.GetPage(1);
+    auto* memo = static_cast<TvlmMemoView*>(page->FindObject("M"));
+    ASSERT_NE(memo, nullptr);
+    memo->Highlight.Active = true;
+    memo->Highlight.Font.SetName("Courier New");
+    const double left = memo->AbsLeft(), top = memo->AbsTop();
+    const std::string font = memo->Font().Name();
+    RecordingFilter f;
+    RunExport(pages, &f);
+    // The export saw the highlight font, from the paper edge; the page in the cache did not
+    // move and is not built again.
+    EXPECT_NEAR(f.events[9].left, 20 * 3.77953 + 1, 1e-9);
+    EXPECT_EQ(f.events[9].font, "Courier New");
+    EXPECT_EQ(pages.GetPage(1), page);
+    EXPECT_EQ(memo->AbsLeft(), left);
+    EXPECT_EQ(memo->AbsTop(), top);
+    EXPECT_EQ(memo->Font().Name(), font);
+    EXPECT_TRUE(memo->ParentFont());
 }
 
 TEST(ExportLoop, CurrentPageAndCancelledDialog) {

@@ -68,6 +68,15 @@ TEST(RTFExport, DocumentHeaderTablesAndCells) {
     EXPECT_EQ(rtf.substr(rtf.size() - 3), "}\r\n");
 }
 
+TEST(RTFExport, FontNamesAreEscapedInTheFontTable) {
+    // A brace left bare in a font name would end the font table's group early.
+    ScratchDir dir;
+    auto report =
+        ReportOf(Page(Memo("A", 0, 0, 100, 20, "x", "ParentFont=\"False\" Font.Name=\"Odd{Font}\\x\"")));
+    std::string rtf = Export(*report, dir.Path("r.rtf"));
+    EXPECT_NE(rtf.find("{\\fonttbl{\\f0\\fcharset136 Odd\\{Font\\}\\\\x;}}"), std::string::npos) << rtf;
+}
+
 TEST(RTFExport, EmptyCellSizesAndMergedRows) {
     ScratchDir dir;
     // Rows of 240 and 400 twips (16.9 and 28.17 pixels) and a memo spanning three rows.

@@ -13,15 +13,13 @@
 #include "storage/preview_pages.h"
 #include "storage/report.h"
 #include "storage/xml_document.h"
+#include "support/test_support.h"
 
 namespace tabletest {
 
 namespace fs = std::filesystem;
 
-// Code-page text of a UTF-8 literal.
-inline std::string A(const char* utf8) {
-    return plat::Utf8ToAnsi(utf8);
-}
+using testsupport::A;
 
 // A memo element; text is attribute text (escape it with EscapeXMLText for CR LF etc.).
 inline std::string Memo(const std::string& name, double left, double top, double width, double height,
@@ -43,12 +41,7 @@ inline std::string Page(const std::string& content, const std::string& extra = "
 }
 
 inline std::unique_ptr<TvlmReport> ReportOf(const std::string& pages) {
-    std::string xml =
-        "<?xml version=\"1.0\"?><preparedreport><previewpages>" + pages + "</previewpages></preparedreport>";
-    auto r = std::make_unique<TvlmReport>();
-    plat::MemoryStream s(xml);
-    r->PreviewPages().LoadFromStream(s, false);
-    return r;
+    return testsupport::ReportFromXml(testsupport::ReportXml(pages));
 }
 
 inline std::string ReadFile(const std::string& path) {

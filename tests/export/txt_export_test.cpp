@@ -104,7 +104,8 @@ TEST(TxtExportLayout, WrapBreaksAfterBlanksTabsAndDashesOrCutsHard) {
         {"alpha beta gamma", {"alpha beta", "gamma"}},  // blank right after a full line dropped
         {"alphabeta-gamma", {"alphabeta-", "gamma"}},   // the dash stays with its line
         {"al-pha beta gam",
-         {"al-pha", "beta gam"}},  // the last break character wins (trailing blank trimmed)
+         {"al-pha", "beta gam"}},                  // the last break character wins (trailing blank trimmed)
+        {"ab-cdefghijkl", {"ab-", "cdefghijkl"}},  // a dash is a break, not only a blank
         {"abcdefghijklmnop", {"abcdefghij", "klmnop"}},  // no break: a hard cut
         {"one\r\n\r\ntwo\r\n", {"one", "", "two"}},      // explicit lines; one trailing break goes
         {"a\x01"

@@ -1,17 +1,21 @@
 // Every file of the hostile corpus (made by make_hostile.py at build time) goes through what
 // a user can do with it: open, page sizes, drawing, find, save and every export the command
-// line offers. Each must answer with a result or a clear refusal; CTest's time-out per file
-// guards against hangs, the sanitizer build against memory faults.
+// line offers. Each step gives a result, or a clear refusal where the table below says the
+// file is to be refused; CTest's time-out per file guards against hangs, the sanitizer build
+// against memory faults.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "cli/cli.h"
 #include "export/export_filter.h"
 #include "objects/page.h"
+#include "pdf_image/export_formats.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
 #include "platform/errors.h"
@@ -44,10 +48,44 @@ std::vector<std::string> CorpusFiles() {
     return names;
 }
 
-// A refusal must say why in words, on one line a user can read.
-void ExpectClearMessage(const std::string& what, const std::string& context) {
-    EXPECT_FALSE(what.empty()) << context;
-    EXPECT_LT(what.size(), 2000u) << context;
+// The steps each file is to be refused, by name; every other step must succeed, so a file
+// that opened before and starts failing is caught. Files named bomb_... are refused at open.
+const std::map<std::string, std::set<std::string>>& Refusals() {
+    static const std::map<std::string, std::set<std::string>> refusals = {
+        {"bad_aliases", {"open"}},      // an alias names a page the file lacks
+        {"truncated_plain", {"open"}},  // the XML stops part-way
+        // Pages too large for a character grid.
+        {"dmp_edges", {"export txt"}},
+        {"edge_integers", {"export txt"}},
+        {"odd_values", {"export txt"}},
+        {"tall_underlines", {"export txt"}},
+        {"wide_diagonal", {"export txt"}},
+    };
+    return refusals;
+}
+
+bool RefusalExpected(const std::string& file, const std::string& step) {
+    if (step == "open" && file.rfind("bomb_", 0) == 0) return true;
+    auto it = Refusals().find(file);
+    return it != Refusals().end() && it->second.count(step) > 0;
+}
+
+// Runs one step of a file: it succeeds, or, where the table says so, it is refused with a
+// message a user can read on one line. Returns whether it succeeded.
+template <class Step>
+bool Expect(const std::string& file, const std::string& step, Step&& run) {
+    const bool refusal = RefusalExpected(file, step);
+    try {
+        run();
+    } catch (const plat::Error& e) {
+        const std::string what = e.what();
+        EXPECT_TRUE(refusal) << step << " failed: " << what;
+        EXPECT_FALSE(what.empty()) << step;
+        EXPECT_LT(what.size(), 2000u) << step;
+        return false;
+    }
+    EXPECT_FALSE(refusal) << step << " should have been refused";
+    return true;
 }
 
 // Opens a file as the command line does: load problems are a refusal too.
@@ -61,83 +99,57 @@ std::unique_ptr<TvlmReport> LoadReport(const std::string& path) {
 
 class HostileCorpus : public testing::TestWithParam<std::string> {};
 
-// Files that are refused as a whole: bombs, broken structure. Every other file opens.
-bool RefusalExpected(const std::string& name) {
-    return name.rfind("bomb_", 0) == 0 || name == "truncated_plain" || name == "bad_aliases";
-}
-
 TEST_P(HostileCorpus, AnswersEveryCommandWithAResultOrAReason) {
-    const std::string path = std::string(VL3_HOSTILE_DIR) + "/" + GetParam() + ".vl3";
+    const std::string file = GetParam();
+    const std::string path = std::string(VL3_HOSTILE_DIR) + "/" + file + ".vl3";
     TvlmGZipCompressor compressor;
     testsupport::TempDir temp;
     std::unique_ptr<TvlmReport> report;
-    try {
-        report = LoadReport(path);
-    } catch (const plat::Error& e) {
-        ExpectClearMessage(e.what(), "open");
-        EXPECT_TRUE(RefusalExpected(GetParam())) << e.what();
-        return;  // refused: nothing was built
-    }
-    EXPECT_FALSE(RefusalExpected(GetParam()));
+    if (!Expect(file, "open", [&] { report = LoadReport(path); })) return;  // refused: nothing was built
     TvlmPreviewPages& pages = report->PreviewPages();
     const int count = pages.Count();
     const int tried = std::min(count, kPagesTried);
 
     // Page sizes of every page, as info lists them.
-    for (int i = 0; i < count; ++i) {
-        try {
-            pages.PageSize(i);
-        } catch (const plat::Error& e) {
-            ExpectClearMessage(e.what(), "size of page " + std::to_string(i + 1));
-        }
-    }
+    Expect(file, "sizes", [&] {
+        for (int i = 0; i < count; ++i) pages.PageSize(i);
+    });
 
     // Drawing: the whole sheet at zoom 1, as render does.
-    for (int i = 0; i < tried; ++i) {
-        try {
+    Expect(file, "draw", [&] {
+        for (int i = 0; i < tried; ++i) {
             auto [w, h] = pages.PageSize(i);
             plat::Bitmap sheet(std::clamp(w, 1, 2000), std::clamp(h, 1, 2000));
             std::unique_ptr<plat::Canvas> canvas = plat::CreateBitmapCanvas(sheet);
             pages.DrawPage(i, *canvas, 1, 1, 0, 0);
-        } catch (const plat::Error& e) {
-            ExpectClearMessage(e.what(), "draw page " + std::to_string(i + 1));
         }
-    }
+    });
 
     // Find: every hit on the pages tried, up to a bound.
-    try {
+    Expect(file, "find", [&] {
         TvlmPageFinder finder(pages);
         finder.FindText = U"x";
         int hits = 0;
         while (hits < kHitsWanted && finder.FindNext() && finder.FindPage < tried) ++hits;
-    } catch (const plat::Error& e) {
-        ExpectClearMessage(e.what(), "find");
-    }
+    });
 
     // Save, and the saved file opens again with the same pages.
-    const std::string saved = temp.File("saved.vl3");
-    try {
+    Expect(file, "save", [&] {
+        const std::string saved = temp.File("saved.vl3");
         pages.SaveToFile(saved);
         std::unique_ptr<TvlmReport> again = LoadReport(saved);
         EXPECT_EQ(again->PreviewPages().Count(), count);
-    } catch (const plat::Error& e) {
-        ExpectClearMessage(e.what(), "save");
-    }
+    });
 
     // Every export, on the first pages and once with a hostile page range.
-    for (const char* format : {"txt", "html", "rtf", "xml", "xlsx", "pdf", "bmp", "jpeg", "tiff"}) {
+    for (const TvlmExportFormat& format : ExportFormats()) {
         for (const char* range : {"1-3", "$80000000-1"}) {
-            std::unique_ptr<TvlmCustomExportFilter> filter = CreateExportFilter(format);
-            if (!filter) continue;  // not in this build
+            std::unique_ptr<TvlmCustomExportFilter> filter = CreateExportFilter(format.Name);
             TvlmXMLSerializer reader;
             reader.TextToProperties(
-                "FileName=\"" + EscapeXMLText(temp.File(std::string("out.") + format)) + "\"", *filter);
+                "FileName=\"" + EscapeXMLText(temp.File(std::string("out.") + format.Name)) + "\"", *filter);
             filter->PageRange = range;
-            try {
-                RunExport(pages, filter.get());
-            } catch (const plat::Error& e) {
-                ExpectClearMessage(e.what(), std::string("export ") + format);
-            }
+            Expect(file, std::string("export ") + format.Name, [&] { RunExport(pages, filter.get()); });
         }
     }
 }

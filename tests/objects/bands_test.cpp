@@ -13,15 +13,11 @@
 #include "storage/resources.h"
 #include "storage/serializer.h"
 #include "storage/xml_document.h"
+#include "support/component_builders.h"
 
 namespace {
 
-template <class T>
-T* Add(TvlmComponent& parent, const std::string& name = {}) {
-    auto* c = static_cast<T*>(parent.AddChild(std::make_unique<T>()));
-    if (!name.empty()) c->SetName(name);
-    return c;
-}
+using testsupport::Add;
 
 std::vector<std::string> PropNames(const TClassInfo& cls, size_t from = 0) {
     std::vector<std::string> names;

@@ -15,19 +15,13 @@
 #include "storage/report.h"
 #include "storage/resources.h"
 #include "storage/serializer.h"
+#include "support/component_builders.h"
+#include "support/test_support.h"
 
 namespace {
 
-template <class T>
-T* Add(TvlmComponent& parent, const std::string& name = {}) {
-    auto* c = static_cast<T*>(parent.AddChild(std::make_unique<T>()));
-    if (!name.empty()) c->SetName(name);
-    return c;
-}
-
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
+using testsupport::Add;
+using testsupport::Contains;
 
 TEST(ComponentTree, AbsolutePositionAddsTheBandButNotThePage) {
     TvlmReportPage page;

@@ -11,19 +11,14 @@
 #include "storage/resources.h"
 #include "storage/serializer.h"
 #include "storage/xml_document.h"
+#include "support/component_builders.h"
+#include "support/test_support.h"
 
 namespace {
 
-template <class T>
-T* Add(TvlmComponent& parent, const std::string& name = {}) {
-    auto* c = static_cast<T*>(parent.AddChild(std::make_unique<T>()));
-    if (!name.empty()) c->SetName(name);
-    return c;
-}
+using testsupport::Add;
+using testsupport::Contains;
 
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 bool EndsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }

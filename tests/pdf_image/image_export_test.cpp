@@ -45,14 +45,9 @@ std::string Page(double widthMM, double heightMM, double marginMM, const std::st
 }
 
 std::unique_ptr<TvlmReport> Report(const std::vector<std::string>& pages) {
-    std::string xml = "<?xml version=\"1.0\"?><preparedreport><previewpages>";
+    std::string xml;
     for (const std::string& p : pages) xml += p;
-    xml += "</previewpages></preparedreport>";
-    auto r = std::make_unique<TvlmReport>();
-    r->EngineOptions.SilentMode = true;
-    plat::MemoryStream s(xml);
-    r->PreviewPages().LoadFromStream(s, false);
-    return r;
+    return testsupport::ReportFromXml(testsupport::ReportXml(xml));
 }
 
 // An A4 sheet (794 x 1123 pixels) with 10 mm margins: a black block reaching 20 pixels into

@@ -28,7 +28,7 @@ using testsupport::TempDir;
 
 // Pages with one named memo each (and one unnamed); the second page is landscape.
 std::unique_ptr<TvlmReport> Report(int pages, const std::string& extraObjects = "") {
-    std::string xml = "<?xml version=\"1.0\"?><preparedreport><previewpages>";
+    std::string xml;
     for (int i = 0; i < pages; ++i) {
         xml += i == 1 ? "<TvlmReportPage Name=\"P\" Orientation=\"poLandscape\" PaperWidth=\"297\" "
                         "PaperHeight=\"210\">"
@@ -40,11 +40,7 @@ std::unique_ptr<TvlmReport> Report(int pages, const std::string& extraObjects = 
             "\"/><TvlmMemoView Left=\"10\" Top=\"40\" Width=\"200\" Height=\"20\" Memo.Text=\"unnamed\"/>" +
             extraObjects + "</TvlmReportPage>";
     }
-    xml += "</previewpages></preparedreport>";
-    auto r = std::make_unique<TvlmReport>();
-    plat::MemoryStream s(xml);
-    r->PreviewPages().LoadFromStream(s, false);
-    return r;
+    return testsupport::ReportFromXml(testsupport::ReportXml(xml));
 }
 
 int Count(const std::string& text, const std::string& what) {

@@ -24,14 +24,7 @@ using pdftest::A;
 using pdftest::Doc;
 using pdftest::Inflate;
 
-TFont Font(const char* utf8Name, int32_t size, int32_t style = 0, int32_t charset = 1) {
-    TFont f;
-    f.SetName(A(utf8Name));
-    f.SetSize(size);
-    f.SetStyle(style);
-    f.SetCharset(charset);
-    return f;
-}
+using pdftest::Font;
 
 template <class T>
 T* Add(TvlmReportPage& page, double l, double t, double w, double h) {
@@ -93,7 +86,7 @@ TEST(PdfFile, FontsAreSharedByFaceStyleAndCharsetAndPagesFollowThem) {
     TvlmPDFPage& p = file.AddPage(page);
     p.AddObject(*AddMemo(page, 0, 0, 200, 20, "small", Font("Arial", 10)));
     p.AddObject(*AddMemo(page, 0, 30, 200, 30, "large", Font("Arial", 14)));
-    p.AddObject(*AddMemo(page, 0, 70, 200, 20, "bold", Font("Times New Roman", 10, fsBold)));
+    p.AddObject(*AddMemo(page, 0, 70, 200, 20, "bold", Font("Times New Roman", 10, 1, fsBold)));
     ASSERT_EQ(file.Fonts.size(), 2u);
     Doc d(file);
     EXPECT_NE(d.Object(5).find("/BaseFont /Arial\r\n/Subtype /TrueType\r\n/Name /F0\r\n"), std::string::npos);

@@ -24,14 +24,7 @@ using pdftest::A;
 using pdftest::Doc;
 using pdftest::Inflate;
 
-TFont Font(const char* utf8Name, int32_t size, int32_t charset, int32_t style = 0) {
-    TFont f;
-    f.SetName(A(utf8Name));
-    f.SetSize(size);
-    f.SetCharset(charset);
-    f.SetStyle(style);
-    return f;
-}
+using pdftest::Font;
 
 // One page with one memo per text, written uncompressed.
 struct OneMemoDoc {

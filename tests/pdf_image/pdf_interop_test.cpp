@@ -22,9 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string A(const char* utf8) {
-    return plat::Utf8ToAnsi(utf8);
-}
+using testsupport::A;
 
 // Runs a command; its standard output (and error), and the exit status.
 int Shell(const std::string& cmd, std::string& out) {
@@ -48,12 +46,7 @@ std::string Memo(const char* name, int left, int top, int width, const std::stri
 }
 
 std::unique_ptr<TvlmReport> ReportOf(const std::string& pages) {
-    std::string xml =
-        "<?xml version=\"1.0\"?><preparedreport><previewpages>" + pages + "</previewpages></preparedreport>";
-    auto r = std::make_unique<TvlmReport>();
-    plat::MemoryStream s(xml);
-    r->PreviewPages().LoadFromStream(s, false);
-    return r;
+    return testsupport::ReportFromXml(testsupport::ReportXml(pages));
 }
 
 // Two pages of a Traditional Chinese report: a title in a Chinese face, Latin text, Chinese

@@ -1,4 +1,4 @@
-// What the PDF tests share: ANSI text from UTF-8, inflating streams, and a written document
+// What the PDF tests share: ANSI text from UTF-8, fonts, inflating streams, and a written document
 // read back through its own cross-reference table.
 #pragma once
 
@@ -8,14 +8,24 @@
 #include <string>
 #include <vector>
 
+#include "objects/persistent.h"
 #include "pdf_image/pdf_file.h"
 #include "platform/codepage.h"
 #include "platform/stream.h"
+#include "support/test_support.h"
 
 namespace pdftest {
 
-inline std::string A(const char* utf8) {
-    return plat::Utf8ToAnsi(utf8);
+using testsupport::A;
+
+// A font by its UTF-8 face name, size in points, charset and style set.
+inline TFont Font(const char* utf8Name, int32_t size, int32_t charset = 1, int32_t style = 0) {
+    TFont f;
+    f.SetName(A(utf8Name));
+    f.SetSize(size);
+    f.SetCharset(charset);
+    f.SetStyle(style);
+    return f;
 }
 
 inline std::string Inflate(const std::string& z) {

@@ -110,9 +110,8 @@ TEST(FinderSkipsPages, SameHitsAsDrawingEveryPage) {
         "WordBreak=\"True\" "
         "Memo.Text=\"" +
         plat::Utf8ToAnsi("представительство") + "\"/>";
-    std::string xml = "<?xml version=\"1.0\"?><preparedreport><previewpages>";
-    xml += "<TvlmReportPage Name=\"P1\">" + Memo(0, "of [TOTALPAGES#] pages") + Memo(30, "plain words") +
-           "</TvlmReportPage>";
+    std::string xml = "<TvlmReportPage Name=\"P1\">" + Memo(0, "of [TOTALPAGES#] pages") +
+                      Memo(30, "plain words") + "</TvlmReportPage>";
     xml +=
         "<TvlmReportPage Name=\"P2\"><TvlmMemoView Left=\"0\" Top=\"0\" Width=\"300\" Height=\"40\" "
         "GroupIndex=\"0\" AllowHTMLTags=\"True\" Memo.Text=\"&lt;b&gt;bo&lt;/b&gt;ld and "
@@ -122,11 +121,8 @@ TEST(FinderSkipsPages, SameHitsAsDrawingEveryPage) {
            "<TvlmSubreport Name=\"SubCaption\" Left=\"0\" Top=\"60\" Width=\"100\" Height=\"20\"/>" +
            "</TvlmReportPage>";
     xml += "<TvlmReportPage Name=\"P4\">" + Memo(0, "nothing") + "</TvlmReportPage>";
-    xml += "</previewpages></preparedreport>";
-    TvlmReport report;
-    report.EngineOptions.SilentMode = true;
-    plat::MemoryStream s(xml);
-    report.PreviewPages().LoadFromStream(s, false);
+    auto owner = testsupport::ReportFromXml(testsupport::ReportXml(xml));
+    TvlmReport& report = *owner;
     ASSERT_EQ(report.PreviewPages().Count(), 4);
 
     struct Case {

@@ -16,8 +16,9 @@
 
 namespace {
 
-// A view whose drawing fails the way a real one can when memory runs out, or with an error
-// of a kind the drawing code does not know.
+// A view whose page fails while it is built, the way a real one can when memory runs out,
+// or with an error of a kind the drawing code does not know. (A failure of a view's own
+// drawing never reaches the cache: the view is left out and reported, the page draws.)
 template <bool OutOfMemory>
 class FailingView : public TvlmShapeView {
   public:
@@ -28,7 +29,7 @@ class FailingView : public TvlmShapeView {
         return cls;
     }
     const TClassInfo& ClassInfo() const override { return Class(); }
-    void Draw(plat::Canvas&, double, double, double, double) override {
+    void Loaded() override {
         if (OutOfMemory) throw std::bad_alloc();
         throw std::runtime_error("strange");
     }

@@ -244,13 +244,12 @@ TEST(OutlineNodes, DeepOutlineNeedsNoRecursion) {
     xml += "</outline></preparedreport>";
     TvlmReport report;
     plat::MemoryStream s(xml);
-    try {
-        report.PreviewPages().LoadFromStream(s, false);
-    } catch (const std::exception&) {
-        GTEST_SKIP() << "the reader refuses an outline this deep";
-    }
+    report.PreviewPages().LoadFromStream(s, false);
     std::vector<TvlmOutlineNode> nodes = CollectOutline(report.PreviewPages());
-    EXPECT_LE(nodes.size(), static_cast<size_t>(depth));
+    // One chain: every item under the one before it.
+    ASSERT_EQ(nodes.size(), static_cast<size_t>(depth));
+    for (int i = 0; i < depth; ++i) ASSERT_EQ(nodes[static_cast<size_t>(i)].Parent, i - 1) << i;
+    EXPECT_EQ(nodes.back().Text, "x");
 }
 
 TEST_F(Model, PageSettingsGoToOnePageOrToEveryPage) {

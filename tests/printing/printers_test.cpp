@@ -4,13 +4,12 @@
 #include "platform/codepage.h"
 #include "print_test_support.h"
 #include "printing/printer.h"
+#include "support/test_support.h"
 
 using namespace printtest;
 
 namespace {
-std::string A(const char* utf8) {
-    return plat::Utf8ToAnsi(utf8);
-}
+using testsupport::A;
 }  // namespace
 
 TEST(Printers, WithoutPrintersTheVirtualPrinterStandsIn) {

@@ -1,6 +1,10 @@
 // Drawing whole prepared pages and finding the object under the mouse.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <new>
+
+#include "objects/graphic_views.h"
 #include "objects/memo.h"
 #include "objects/page.h"
 #include "platform/bitmap.h"
@@ -113,6 +117,42 @@ TEST_F(PageDrawing, ObjectsOutsideTheClipAreSkippedAndBrokenPicturesReported) {
     report_.PreviewPages().DrawPage(0, all, 1, 1, 0, 0);
     ASSERT_EQ(report_.Errors().size(), 1u);
     EXPECT_NE(report_.Errors()[0].find("Picture"), std::string::npos);
+}
+
+// Fails the way a library call can (not with one of the system's errors), after narrowing
+// the clip.
+class FailingView : public TvlmShapeView {
+  public:
+    void Draw(plat::Canvas& canvas, double, double, double, double) override {
+        canvas.IntersectClipRect({0, 0, 1, 1});
+        throw std::bad_alloc();
+    }
+};
+
+TEST_F(PageDrawing, AViewFailingInAnyWayIsReportedAndTheRestOfThePageDraws) {
+    TvlmReportPage* page = report_.PreviewPages().GetPage(1);
+    auto* failing = page->AddChild(std::make_unique<FailingView>());
+    failing->SetName("Broken");
+    failing->SetBounds(0, 50, 10, 10);
+    auto* after = static_cast<TvlmMemoView*>(page->AddChild(std::make_unique<TvlmMemoView>()));
+    after->SetBounds(0, 100, 100, 20);
+    after->Color = 0x00FF00;
+
+    plat::RecordingCanvas c;
+    report_.PreviewPages().DrawPage(1, c, 1, 1, 0, 0);
+    ASSERT_EQ(report_.Errors().size(), 1u);
+    EXPECT_EQ(report_.Errors()[0], testsupport::A("無法繪製物件 Broken: std::bad_alloc"));
+    // The clip the failed view narrowed is given back before the next view draws.
+    const auto& records = c.Records();
+    auto clip = std::find_if(records.begin(), records.end(), [](const plat::DrawingRecord& r) {
+        return r.kind == Kind::ClipRect && r.points[1] == plat::Point{1, 1};
+    });
+    ASSERT_NE(clip, records.end());
+    ASSERT_NE(clip + 1, records.end());
+    EXPECT_EQ(clip[1].kind, Kind::Restore);
+    EXPECT_TRUE(std::any_of(clip, records.end(), [](const plat::DrawingRecord& r) {
+        return r.kind == Kind::FillRect && r.brush.color == 0x00FF00;
+    }));
 }
 
 TEST_F(PageDrawing, HitTestFindsTheTopmostViewAndItsLink) {

@@ -20,16 +20,17 @@
 #include "storage/gzip_compressor.h"
 #include "storage/preview_pages.h"
 #include "storage/report.h"
+#include "support/test_support.h"
 
-#ifdef VL3_SAMPLE_TOOL
+#ifndef VL3_SAMPLE_TOOL
+#error "the storage tests run the sample-report generator (VL3_SAMPLE_TOOL)"
+#endif
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string A(const char* utf8) {
-    return plat::Utf8ToAnsi(utf8);
-}
+using testsupport::A;
 
 std::string Section(const std::string& xml, const std::string& name) {
     size_t from = xml.find("<" + name + ">");
@@ -364,11 +365,3 @@ TEST_F(SampleReportTest, CompressedFileHoldsTheSameDocument) {
 }
 
 }  // namespace
-
-#else
-
-TEST(SampleReportTest, NeedsTheGenerator) {
-    GTEST_SKIP() << "built without VL3_SAMPLE_TOOL";
-}
-
-#endif

@@ -87,6 +87,10 @@ std::string ReadFileBytes(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::string A(const char* utf8) {
+    return plat::Utf8ToAnsi(utf8);
+}
+
 std::unique_ptr<TvlmReport> ReportFromXml(const std::string& xml) {
     auto report = std::make_unique<TvlmReport>();
     report->EngineOptions.SilentMode = true;

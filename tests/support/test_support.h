@@ -1,5 +1,6 @@
 // Helpers shared by the test executables of every layer: a temporary folder, the code page
-// for the length of a test, running a command, and a report made from XML text. Every test
+// for the length of a test, running a command, code-page text, and a report made from XML
+// text. Every test
 // executable is linked with this file, which also points the fonts at the test
 // configuration (the project's fonts only) before anything draws.
 #pragma once
@@ -55,6 +56,13 @@ struct CommandResult {
 CommandResult RunCommand(const std::string& command);
 // The text quoted for a shell (single quotes).
 std::string ShellQuote(const std::string& text);
+
+// Code-page text of a UTF-8 literal.
+std::string A(const char* utf8);
+// Whether text holds part.
+inline bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 // Whole contents of a file; empty when it cannot be read.
 std::string ReadFileBytes(const std::filesystem::path& path);

@@ -75,9 +75,9 @@ std::string ReportXml() {
              "Frame.Typ=\"15\" Frame.Style=\"fsDash\" Frame.Width=\"2\" Frame.Color=\"255\"");
     std::string page2 = Memo("Second", 0, 0, 300, 20, A("第二頁 合計"), head);
     std::string page3 = Memo("Third", 0, 0, 600, 20, A("橫向第三頁"), head);
-    return "<?xml version=\"1.0\"?><preparedreport><previewpages>" + Page(page1) + Page(page2) +
-           Page(page3, "Orientation=\"poLandscape\" PaperWidth=\"297\" PaperHeight=\"210\"") +
-           "</previewpages></preparedreport>";
+    return testsupport::ReportXml(
+        Page(page1) + Page(page2) +
+        Page(page3, "Orientation=\"poLandscape\" PaperWidth=\"297\" PaperHeight=\"210\""));
 }
 
 class TableInterop : public ::testing::Test {

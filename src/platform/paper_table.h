@@ -1,5 +1,6 @@
-// Windows device-mode paper numbers and their sheet sizes. Report pages take their size from
-// here when a standard paper number is set, and the virtual printer lists these papers.
+// Windows device-mode paper numbers and their sheet sizes, as the printing system of the
+// original platform numbers them. Report pages take their size from here when a standard
+// paper number is set, and the printers map their media and list these papers.
 #pragma once
 
 #include <cstdint>

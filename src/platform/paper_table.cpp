@@ -1,4 +1,4 @@
-#include "printing/paper_table.h"
+#include "platform/paper_table.h"
 
 const std::vector<TPaperInfo>& PaperTable() {
     // Numbers 48 and 49 are reserved by Windows and have no size.

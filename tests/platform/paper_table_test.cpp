@@ -1,4 +1,4 @@
-#include "printing/paper_table.h"
+#include "platform/paper_table.h"
 
 #include <gtest/gtest.h>
 
