@@ -1,0 +1,179 @@
+#include "ui/reading_modes.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QDateTime>
+#include <QEvent>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+#include <exception>
+
+#include "platform/settings_store.h"
+#include "preview/report_places.h"
+#include "ui/preview_form.h"
+#include "ui/preview_widget.h"
+#include "ui/preview_workspace.h"
+#include "ui/text_selection_tool.h"
+
+namespace {
+
+constexpr const char* kToolName = "TextSelectionTool";
+
+TvlmFileStamp StampOf(const TvlmPreviewForm& form) {
+    const QFileInfo info(form.windowFilePath());
+    if (form.windowFilePath().isEmpty() || !info.exists()) return {};
+    return {info.absoluteFilePath().toStdString(), info.size(), info.lastModified().toSecsSinceEpoch()};
+}
+
+}  // namespace
+
+TvlmReadingModes::TvlmReadingModes(QMainWindow& window, QMdiArea& mdi)
+    : QObject(&window), window_(window), mdi_(mdi) {
+    menu_ = new QMenu(QString::fromUtf8("檢視(&V)"), &window);
+    menu_->setObjectName("mnuView");
+    // Before the window list, after the file menu.
+    QList<QAction*> menus = window.menuBar()->actions();
+    window.menuBar()->insertMenu(menus.size() > 1 ? menus[1] : nullptr, menu_);
+
+    fullScreen_ = menu_->addAction(QString::fromUtf8("全螢幕(&F)"));
+    fullScreen_->setObjectName("mnuFullScreen");
+    fullScreen_->setCheckable(true);
+    fullScreen_->setShortcut(QKeySequence(Qt::Key_F11));
+    fullScreen_->setShortcutContext(Qt::ApplicationShortcut);
+    connect(fullScreen_, &QAction::triggered, this, [this](bool on) { SetFullScreen(on); });
+    // The menu bar it lives in hides in full screen: the window keeps the shortcut.
+    window.addAction(fullScreen_);
+
+    night_ = menu_->addAction(QString::fromUtf8("夜間閱讀(&N)"));
+    night_->setObjectName("mnuNight");
+    night_->setCheckable(true);
+    night_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
+    connect(night_, &QAction::triggered, this, [this](bool on) { SetNight(on); });
+    window.addAction(night_);
+
+    connect(&mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
+        if (auto* form = sub ? qobject_cast<TvlmPreviewForm*>(sub->widget()) : nullptr) Attach(*form);
+    });
+    window.installEventFilter(this);
+    qApp->installEventFilter(this);
+
+    // In full screen the menu bar shows while the pointer rests at the top edge.
+    auto* edge = new QTimer(this);
+    edge->setInterval(150);
+    connect(edge, &QTimer::timeout, this, [this] {
+        if (!window_.isFullScreen()) return;
+        QMenuBar* bar = window_.menuBar();
+        const int y = window_.mapFromGlobal(QCursor::pos()).y();
+        if (y <= 1 && !bar->isVisible())
+            bar->show();
+        else if (bar->isVisible() && y > bar->height() + 8 && !QApplication::activePopupWidget())
+            bar->hide();
+    });
+    edge->start();
+}
+
+bool TvlmReadingModes::Night() const {
+    return night_->isChecked();
+}
+
+void TvlmReadingModes::SetFullScreen(bool on) {
+    fullScreen_->setChecked(on);
+    if (on == window_.isFullScreen()) return;
+    if (on) {
+        wasMaximized_ = window_.isMaximized();
+        window_.menuBar()->hide();
+        window_.showFullScreen();
+    } else {
+        window_.menuBar()->show();
+        if (wasMaximized_)
+            window_.showMaximized();
+        else
+            window_.showNormal();
+    }
+}
+
+void TvlmReadingModes::SetNight(bool on) {
+    night_->setChecked(on);
+    for (QMdiSubWindow* sub : mdi_.subWindowList()) {
+        auto* form = qobject_cast<TvlmPreviewForm*>(sub->widget());
+        if (!form) continue;
+        form->Preview()->Workspace()->Cache().SetNight(on);
+        form->Preview()->Workspace()->viewport()->update();
+    }
+}
+
+TvlmTextSelectionTool* TvlmReadingModes::SelectionOf(TvlmPreviewForm& form) {
+    return form.findChild<TvlmTextSelectionTool*>(kToolName, Qt::FindDirectChildrenOnly);
+}
+
+void TvlmReadingModes::Attach(TvlmPreviewForm& form) {
+    form.Preview()->Workspace()->Cache().SetNight(Night());
+    if (SelectionOf(form)) return;
+    auto* tool = new TvlmTextSelectionTool(*form.Preview(), form);
+    tool->setObjectName(kToolName);
+    form.installEventFilter(this);
+    attached_.emplace_back(&form);
+    // After the window has its size: the zoom modes depend on it.
+    QTimer::singleShot(0, &form, [this, f = QPointer<TvlmPreviewForm>(&form)] {
+        if (f) RestorePlace(*f);
+    });
+}
+
+void TvlmReadingModes::RestorePlace(TvlmPreviewForm& form) {
+    const TvlmFileStamp stamp = StampOf(form);
+    if (stamp.Path.empty()) return;
+    std::optional<TvlmReportPlace> place;
+    try {
+        plat::SettingsStore store;
+        place = TvlmReportPlaces(store).Find(stamp);
+    } catch (const std::exception&) {
+        return;  // an unreadable settings file: the report opens at its start
+    }
+    if (!place) return;
+    TvlmPreviewModel& model = form.Preview()->Model();
+    if (place->ZoomMode == zmDefault)
+        model.SetZoom(place->Zoom);
+    else
+        model.SetZoomMode(static_cast<TvlmZoomMode>(place->ZoomMode));
+    if (place->PageNo <= model.PageCount()) model.SetPageNo(place->PageNo);
+}
+
+void TvlmReadingModes::RememberPlace(TvlmPreviewForm& form) {
+    const TvlmFileStamp stamp = StampOf(form);
+    if (stamp.Path.empty()) return;
+    const TvlmPreviewModel& model = form.Preview()->Model();
+    try {
+        plat::SettingsStore store;
+        TvlmReportPlaces(store).Remember(
+            stamp, {model.PageNo() < 1 ? 1 : model.PageNo(), model.ZoomMode(), model.Zoom()});
+        store.Save();
+    } catch (const std::exception&) {
+        // Not remembering a place loses nothing the user made.
+    }
+}
+
+bool TvlmReadingModes::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && window_.isFullScreen() &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !QApplication::activeModalWidget() &&
+        !QApplication::activePopupWidget()) {
+        // Esc leaves full screen before it does anything else.
+        SetFullScreen(false);
+        return true;
+    }
+    if (event->type() == QEvent::Close) {
+        if (watched == &window_) {
+            for (const QPointer<TvlmPreviewForm>& f : attached_)
+                if (f) RememberPlace(*f);
+        } else if (auto* form = qobject_cast<TvlmPreviewForm*>(watched)) {
+            RememberPlace(*form);
+        }
+    }
+    return false;
+}
