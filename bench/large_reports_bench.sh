@@ -6,20 +6,25 @@
 #
 #   bench/large_reports_bench.sh [LISTING_PAGES] [REPORT_PAGES]     (default 10000 100000)
 #
-# Environment: RUNS (best of, default 3), PDF_PAGES (pages of the PDF export, default all).
+# Environment: RUNS (best of, default 3), PDF_PAGES (pages of the PDF export, default all),
+# VL3 (a vl3 binary to measure instead of building one; the files still come from this
+# tree's vl3-sample, SAMPLE to name another).
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD="${BUILD_DIR:-$ROOT/build/bench}"
 LISTING="${1:-10000}"
 PAGES="${2:-100000}"
 RUNS="${RUNS:-3}"
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVL3_TESTS=OFF >/dev/null
-cmake --build "$BUILD" -j2 --target vl3 vl3-sample >/dev/null
-VL3="$BUILD/vl3"
+if [ -z "${VL3:-}" ] || [ -z "${SAMPLE:-}" ]; then
+    cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVL3_TESTS=OFF >/dev/null
+    cmake --build "$BUILD" -j2 --target vl3 vl3-sample >/dev/null
+fi
+VL3="${VL3:-$BUILD/vl3}"
+SAMPLE="${SAMPLE:-$BUILD/vl3-sample}"
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
-"$BUILD/vl3-sample" "$WORK/listing.vl3" --listing --pages "$LISTING"
-"$BUILD/vl3-sample" "$WORK/report.vl3" --pages "$PAGES"
+"$SAMPLE" "$WORK/listing.vl3" --listing --pages "$LISTING"
+"$SAMPLE" "$WORK/report.vl3" --pages "$PAGES"
 python3 "$ROOT/tests/hostile/make_hostile.py" "$WORK/hostile" --only bomb >/dev/null
 
 # Best wall time (s) of RUNS runs, and the peak memory (KB) of that run.
@@ -46,7 +51,7 @@ for f in listing report; do
     row "gzip -dc, $f ($(MB "$xkb") MB of XML)" "$tg" "" ""
     row "vl3 info, $f" "$ti" "$(MB "$ki")" "$(ratio "$ti" "$tg")x gzip, $(ratio "$ki" "$xkb")x XML"
     if [ "$f" = listing ]; then
-        read -r tf kf <<<"$(measure "$VL3" --quiet find "$file" nowhere-to-be-found)"
+        read -r tf kf <<<"$(measure "$VL3" --quiet find "$file" zqxjv)"
         row "vl3 find (no hit), $f" "$tf" "$(MB "$kf")" "$(ratio "$tf" "$ti")x vl3 info"
     fi
 done
@@ -57,6 +62,6 @@ read -r tp kp <<<"$(tail -1 "$WORK/t")"
 row "vl3 export pdf, report (${PDF_PAGES:-all} pages)" "$tp" "$(MB "$kp")" ""
 for b in bomb_elements bomb_nesting bomb_page; do
     read -r tb kb <<<"$(measure "$VL3" --quiet info "$WORK/hostile/$b.vl3")"
-    msg=$("$VL3" --quiet info "$WORK/hostile/$b.vl3" 2>&1 >/dev/null | head -c 60 || true)
+    msg=$("$VL3" --quiet info "$WORK/hostile/$b.vl3" 2>&1 >/dev/null | sed "s/；.*//" || true)
     row "vl3 info, $b ($(MB "$(xml_kb "$WORK/hostile/$b.vl3")") MB of XML)" "$tb" "$(MB "$kb")" "$msg"
 done

@@ -16,6 +16,7 @@ PKGS=(
   chromium mupdf-tools
   qt6-base-dev xvfb xauth imagemagick shared-mime-info desktop-file-utils
   librsvg2-bin man-db bash-completion appstream lintian dpkg-dev
+  qt6-translations-l10n
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -18,6 +18,7 @@
 #include "platform/temp_file.h"
 #include "platform/version.h"
 #include "storage/load_limits.h"
+#include "ui/app_setup.h"
 #include "ui/localization.h"
 #include "ui/main_form.h"
 #include "ui/printer_init_dialog.h"
@@ -47,10 +48,7 @@ int main(int argc, char** argv) {
     int qtArgc = 1;
     char* qtArgv[] = {argc > 0 && argv[0] ? argv[0] : programName, nullptr};
     QApplication app(qtArgc, qtArgv);
-    QApplication::setApplicationName("vl3view");
-    QApplication::setApplicationDisplayName(LocalText("TMainForm", "Caption"));
-    QApplication::setDesktopFileName("vl3view");
-    QApplication::setWindowIcon(AppIcon());
+    SetUpViewerApplication(app);
     InstallQtServices();
     // Ended by a signal in the middle of a save or an export, no temporary file stays behind.
     plat::InstallInterruptCleanup();

@@ -12,6 +12,7 @@
 #include "printing/page_range.h"
 #include "storage/preview_pages.h"
 #include "storage/report.h"
+#include "storage/resources.h"
 
 // ---- filter base and list ----
 
@@ -175,16 +176,21 @@ bool SelectsAnyPage(const std::vector<std::string>& list, int count) {
 }
 
 std::string EmptySelectionMessage(const TvlmCustomExportFilter& filter, int count) {
-    if (count == 0) return "Export: the report has no pages";
-    const std::string what = filter.CurrentPageOnly ? "current page" : "page range";
-    return "Export: the " + what + " \"" + filter.PageRange + "\" selects no page of the report (" +
-           std::to_string(count) + (count == 1 ? " page)" : " pages)");
+    if (count == 0) return vlmGet("exNoPages");
+    std::string text = vlmGet(filter.CurrentPageOnly ? "exCurrentPageMissing" : "exNoPageSelected");
+    // The range is the user's own text: it goes in last, as it is, never read as a format.
+    if (size_t at = text.find("%d"); at != std::string::npos) text.replace(at, 2, std::to_string(count));
+    if (size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, filter.PageRange);
+    return text;
 }
 
 }  // namespace
 
 bool RunExport(TvlmPreviewPages& pages, TvlmCustomExportFilter* filter,
-               const std::function<void()>& pagesDone) {
+               const std::function<void()>& pagesDone, TvlmExportRun* run) {
+    TvlmExportRun unused;
+    TvlmExportRun& r = run ? *run : unused;
+    r = {};
     if (!filter) return false;
     filter->SourceReport = pages.Report();
     if (filter->ShowDialog && filter->RunOptionsDialog() != 1) return false;
@@ -196,12 +202,18 @@ bool RunExport(TvlmPreviewPages& pages, TvlmCustomExportFilter* filter,
     // it, raised before the output is opened, so no file is made or replaced.
     if (!SelectsAnyPage(list, pages.Count()))
         throw plat::Error(EmptySelectionMessage(*filter, pages.Count()));
+    for (int index = 0; index < pages.Count(); ++index)
+        if (PageSelected(list, index + 1)) ++r.pagesSelected;
     if (!filter->BeginExport()) return true;
     try {
         for (int index = 0; index < pages.Count(); ++index) {
             if (!PageSelected(list, index + 1)) continue;
             ExportPage(pages, *filter, index);
-            if (pages.StopRequested || ExportProgress().CancelRequested()) break;
+            ++r.pagesExported;
+            if (pages.StopRequested || ExportProgress().CancelRequested()) {
+                r.cancelled = r.pagesExported < r.pagesSelected;
+                break;
+            }
             plat::UiServices().ProcessPendingEvents();
         }
     } catch (...) {

@@ -90,9 +90,18 @@ class TvlmExportProgress {
 TvlmExportProgress& ExportProgress();
 void InstallExportProgress(std::unique_ptr<TvlmExportProgress> progress);
 
+// How a run that started its output went: the pages it selected, the pages it exported,
+// and whether a Cancel stopped it before the last one (the output then holds the pages
+// exported so far).
+struct TvlmExportRun {
+    int pagesSelected = 0;
+    int pagesExported = 0;
+    bool cancelled = false;
+};
+
 // Runs the whole protocol of filter over the pages (null does nothing). Returns false when
 // the run was cancelled before any output; errors of the filter propagate after EndExport.
 // pagesDone runs after the last page, before EndExport, also after an error: a preview
 // hides its message panel there.
 bool RunExport(TvlmPreviewPages& pages, TvlmCustomExportFilter* filter,
-               const std::function<void()>& pagesDone = {});
+               const std::function<void()>& pagesDone = {}, TvlmExportRun* run = nullptr);

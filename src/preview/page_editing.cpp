@@ -284,10 +284,44 @@ bool TvlmPageEditing::BeginDrag(double x, double y, TvlmHandle handle, TvlmView*
     return true;
 }
 
+TvlmEditRect TvlmPageEditing::Sheet() const {
+    // The paper, in units from the printable origin.
+    double l = -page_.LeftMargin * kUnitsPerMM, t = -page_.TopMargin * kUnitsPerMM;
+    return {l, t, l + page_.PaperWidth() * kUnitsPerMM, t + page_.PaperHeight() * kUnitsPerMM};
+}
+
+void TvlmPageEditing::KeepOnSheet(const std::vector<TvlmEditRect>& objects, double& dx, double& dy) const {
+    // An object moved wholly off the paper can be neither seen nor clicked again: a move
+    // stops where each object still shows a strip of kKeepOnSheet units (or all of a
+    // smaller one). The range always holds 0, so an object that a file placed off the
+    // paper can still be moved, only not further out.
+    const TvlmEditRect sheet = Sheet();
+    double loX = -1e300, hiX = 1e300, loY = -1e300, hiY = 1e300;
+    for (const TvlmEditRect& r : objects) {
+        double l = std::min(r.Left, r.Right), rt = std::max(r.Left, r.Right);
+        double t = std::min(r.Top, r.Bottom), b = std::max(r.Top, r.Bottom);
+        double keepX = std::min(rt - l, kKeepOnSheet), keepY = std::min(b - t, kKeepOnSheet);
+        loX = std::max(loX, std::min(0.0, sheet.Left + keepX - rt));
+        hiX = std::min(hiX, std::max(0.0, sheet.Right - keepX - l));
+        loY = std::max(loY, std::min(0.0, sheet.Top + keepY - b));
+        hiY = std::min(hiY, std::max(0.0, sheet.Bottom - keepY - t));
+    }
+    dx = std::clamp(dx, loX, hiX);
+    dy = std::clamp(dy, loY, hiY);
+}
+
 void TvlmPageEditing::DragTo(double x, double y) {
     if (!drag_) return;
     double dx = x - drag_->startX, dy = y - drag_->startY;
     TvlmHandle h = drag_->handle;
+    if (h == TvlmHandle::None) {
+        std::vector<TvlmEditRect> start;
+        for (auto& [v, s] : drag_->before) {
+            double l = v->AbsLeft() - v->Left() + s.Left, t = v->AbsTop() - v->Top() + s.Top;
+            start.push_back({l, t, l + s.Width, t + s.Height});
+        }
+        KeepOnSheet(start, dx, dy);
+    }
     for (auto& [v, s] : drag_->before) {
         if (h == TvlmHandle::None) {
             // Only an axis the pointer moved along snaps, so a straight drag keeps the other.
@@ -344,6 +378,10 @@ void TvlmPageEditing::ChangeSelection(bool (*allowed)(const TvlmView&), Change c
 }
 
 void TvlmPageEditing::MoveSelection(double dx, double dy) {
+    std::vector<TvlmEditRect> moved;
+    for (TvlmView* v : selection_)
+        if (MayMove(*v)) moved.push_back(Bounds(*v));
+    KeepOnSheet(moved, dx, dy);
     ChangeSelection(&MayMove, [&](TvlmView& v) {
         if (dx != 0) v.SetLeft(Snap(v.Left() + dx));
         if (dy != 0) v.SetTop(Snap(v.Top() + dy));

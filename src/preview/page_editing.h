@@ -72,6 +72,8 @@ class TvlmPageEditing {
     // Pixels of a handle square and of the least hit area of a thin object, on screen.
     static constexpr int kHandleSize = 7;
     static constexpr int kMinHitSize = 5;
+    // Units of every object that a move leaves on the paper.
+    static constexpr double kKeepOnSheet = 8;
 
     // Edits page (not owned; it outlives this). A read-only page can be looked at and its
     // objects selected, nothing else.
@@ -120,6 +122,8 @@ class TvlmPageEditing {
     // Moves every selected view by whole units; ResizeSelection moves their right and
     // bottom edges instead.
     void MoveSelection(double dx, double dy);
+    // The paper in units from the printable origin.
+    TvlmEditRect Sheet() const;
     void ResizeSelection(double dw, double dh);
 
     // ---- properties of the selection (one undo step each) ----
@@ -157,6 +161,8 @@ class TvlmPageEditing {
     template <class Change>
     void ChangeSelection(bool (*allowed)(const TvlmView&), Change change);
     void Push(std::unique_ptr<Step> step);
+    // Narrows a move (dx, dy) of the objects so that each keeps a strip on the paper.
+    void KeepOnSheet(const std::vector<TvlmEditRect>& objects, double& dx, double& dy) const;
     // Re-inserts a deleted view at its old place in the drawing order.
     void Reinsert(std::unique_ptr<TvlmComponent> owned, int index);
 

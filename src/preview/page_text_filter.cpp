@@ -1,6 +1,8 @@
 #include "preview/page_text_filter.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 
 #include "objects/graphic_views.h"
 #include "objects/html_tags.h"
@@ -38,8 +40,31 @@ char FoldAscii(char c) {
 }
 
 bool ContainsFolded(std::string_view hay, std::string_view needle) {
-    return std::search(hay.begin(), hay.end(), needle.begin(), needle.end(),
-                       [](char a, char b) { return FoldAscii(a) == FoldAscii(b); }) != hay.end();
+    if (needle.empty()) return true;
+    if (hay.size() < needle.size()) return false;
+    // Candidates are found with memchr on the first byte's two cases: pages are searched by
+    // the thousand, and a byte-by-byte compare would cost more than loading them did.
+    const char upper = FoldAscii(needle.front());
+    const char lower = upper >= 'A' && upper <= 'Z' ? static_cast<char>(upper - 'A' + 'a') : upper;
+    const char* const last = hay.data() + (hay.size() - needle.size());
+    auto next = [last](const char* from, char c) -> const char* {
+        if (from > last) return nullptr;
+        return static_cast<const char*>(std::memchr(from, c, static_cast<size_t>(last - from) + 1));
+    };
+    const char* atUpper = next(hay.data(), upper);
+    const char* atLower = lower == upper ? nullptr : next(hay.data(), lower);
+    while (atUpper || atLower) {
+        const bool takeUpper = atUpper && (!atLower || atUpper < atLower);
+        const char* at = takeUpper ? atUpper : atLower;
+        size_t k = 1;
+        while (k < needle.size() && FoldAscii(at[k]) == FoldAscii(needle[k])) ++k;
+        if (k == needle.size()) return true;
+        if (takeUpper)
+            atUpper = next(at + 1, upper);
+        else
+            atLower = next(at + 1, lower);
+    }
+    return false;
 }
 
 // Characters whose case the search folds beyond ASCII (Latin, Greek, Cyrillic, full-width
@@ -87,38 +112,48 @@ bool WithoutTagSpans(std::string_view bytes, std::string& out) {
     return true;
 }
 
+// Where needle (ASCII letters in either case) first stands in hay from `from` on, or npos.
+size_t FindFolded(std::string_view hay, std::string_view needle, size_t from) {
+    for (size_t at = from; at <= hay.size();) {
+        const std::string_view rest = hay.substr(at);
+        const size_t p = rest.find(needle.front());
+        const char other = static_cast<char>(needle.front() ^ 0x20);
+        const size_t q = std::isalpha(static_cast<unsigned char>(needle.front())) ? rest.find(other) : p;
+        const size_t first = std::min(p, q);
+        if (first == std::string_view::npos) return std::string_view::npos;
+        if (ContainsFolded(rest.substr(first, needle.size()), needle)) return at + first;
+        at += first + 1;
+    }
+    return std::string_view::npos;
+}
+
 // The stored bytes as a page with every memo's expressions on draws them: in each quoted
 // attribute value the total-pages placeholder (any case) becomes the page count, as the
 // memo's drawing does with its text. Values are taken between the quotes, since no quote
 // stands unescaped inside one. Drawing replaces one placeholder each time a built page is
 // drawn, so a value with two of them can show either; that answers Mixed.
 enum class Placeholders { None, Replaced, Mixed };
+
 Placeholders WithTotalPages(std::string_view bytes, const std::string& count, std::string& out) {
     static constexpr std::string_view kPlaceholder = "[TOTALPAGES#]";
-    out.clear();
     Placeholders found = Placeholders::None;
-    size_t at = 0;
-    while (at < bytes.size()) {
-        const size_t open = bytes.find('"', at);
-        const size_t close = open == std::string_view::npos ? open : bytes.find('"', open + 1);
-        if (close == std::string_view::npos) break;
-        const std::string_view value = bytes.substr(open + 1, close - open - 1);
-        out.append(bytes.substr(at, open + 1 - at));
-        const size_t p = plat::AnsiFindText(value, kPlaceholder);
-        if (p == std::string_view::npos) {
-            out.append(value);
-        } else {
-            if (plat::AnsiFindText(value, kPlaceholder, p + kPlaceholder.size()) != std::string_view::npos)
-                return Placeholders::Mixed;
-            out.append(value.substr(0, p));
-            out.append(count);
-            out.append(value.substr(p + kPlaceholder.size()));
-            found = Placeholders::Replaced;
+    size_t copied = 0, lastValue = std::string_view::npos;
+    for (size_t at = FindFolded(bytes, kPlaceholder, 0); at != std::string_view::npos;
+         at = FindFolded(bytes, kPlaceholder, at + kPlaceholder.size())) {
+        // The value it stands in begins after the last quote before it.
+        const size_t value = bytes.rfind('"', at);
+        if (value == lastValue) return Placeholders::Mixed;
+        lastValue = value;
+        if (found == Placeholders::None) {
+            out.clear();
+            out.reserve(bytes.size());
         }
-        out += '"';
-        at = close + 1;
+        out.append(bytes.substr(copied, at - copied));
+        out.append(count);
+        copied = at + kPlaceholder.size();
+        found = Placeholders::Replaced;
     }
-    out.append(bytes.substr(std::min(at, bytes.size())));
+    if (found == Placeholders::Replaced) out.append(bytes.substr(copied));
     return found;
 }
 
@@ -193,7 +228,7 @@ bool TvlmPageTextFilter::MayContain(TvlmReportPage& page, bool anySettings) cons
 
 void TvlmPageTextFilter::PrepareStoredTextTest(TvlmPreviewPages& pages) {
     storedTest_ = false;
-    if (needle_.empty() || onlyBlanks_ || needsHyphen_) return;
+    if (needle_.empty() || onlyBlanks_) return;
     // Characters stored as escapes, or that end a line, never match stored bytes as they are.
     for (char32_t c : needle_)
         if (c == U'\r' || c == U'\n' || c == U'"' || c == U'&' || c == U'<' || c == U'>' ||
@@ -224,8 +259,10 @@ bool TvlmPageTextFilter::RuledOutByStoredText(TvlmPreviewPages& pages, int index
     const std::string count = std::to_string(totalPages_);
     std::string untagged, replaced;
     for (const std::string_view stored : {std::string_view(element->Text()), element->KeptBytes()}) {
-        // Metafile pictures and subreport captions make text of their own.
-        if (ContainsFolded(stored, kMetafileClassHex) || ContainsFolded(stored, "TVLMSUBREPORT"))
+        // Metafile pictures and subreport captions make text of their own, and a memo that
+        // breaks words adds hyphens (the source pages were checked for that).
+        if (ContainsFolded(stored, kMetafileClassHex) || ContainsFolded(stored, "TVLMSUBREPORT") ||
+            (needsHyphen_ && ContainsFolded(stored, "WORDBREAK")))
             return false;
         // A memo draws its text as stored or, with expressions on, with the placeholder
         // replaced; either way the needle is in the bytes as stored, or joined by taking
@@ -233,7 +270,10 @@ bool TvlmPageTextFilter::RuledOutByStoredText(TvlmPreviewPages& pages, int index
         const Placeholders placeholders = WithTotalPages(stored, count, replaced);
         if (placeholders == Placeholders::Mixed) return false;
         for (const std::string_view bytes : {stored, std::string_view(replaced)}) {
-            if (holdsNeedle(bytes) || !WithoutTagSpans(bytes, untagged) || holdsNeedle(untagged))
+            if (holdsNeedle(bytes)) return false;
+            // Without escapes there are no tags to take out.
+            if (bytes.find('&') != std::string_view::npos &&
+                (!WithoutTagSpans(bytes, untagged) || holdsNeedle(untagged)))
                 return false;
             if (placeholders == Placeholders::None) break;
         }

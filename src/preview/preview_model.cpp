@@ -1,6 +1,7 @@
 #include "preview/preview_model.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "objects/page.h"
@@ -57,6 +58,22 @@ void TvlmPreviewModel::SetZoom(double zoom) {
     if (wasManyPages) RebuildPageList();
     UpdateZoom();
     KeepInView(a);
+}
+
+void TvlmPreviewModel::ZoomAt(double zoom, int x, int y) {
+    int index = PageCount() > 0 && !locked_ ? std::clamp(PageAtPoint(x, y), 0, PageCount() - 1) : -1;
+    if (index < 0) return SetZoom(zoom);
+    // The point is kept as a fraction of its page, so that it stays on the same spot of
+    // the sheet whatever the layout does (a two-page row becomes one page).
+    TvlmPageRect b = PageBounds(index);
+    double fx = static_cast<double>(x + horzPos_ - b.left) / std::max<int64_t>(1, b.right - b.left);
+    double fy = static_cast<double>(y + vertPos_ - b.top) / std::max<int64_t>(1, b.bottom - b.top);
+    SetZoom(zoom);
+    TvlmPageRect n = PageBounds(index);
+    SetHorzPosition(
+        std::llround(static_cast<double>(n.left) + fx * static_cast<double>(n.right - n.left) - x));
+    SetVertPosition(
+        std::llround(static_cast<double>(n.top) + fy * static_cast<double>(n.bottom - n.top) - y));
 }
 
 void TvlmPreviewModel::SetZoomMode(TvlmZoomMode mode) {

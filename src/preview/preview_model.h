@@ -53,6 +53,8 @@ class TvlmPreviewModel {
     TvlmZoomMode ZoomMode() const { return zoomMode_; }
     // Below 0.25 becomes 0.25; leaves the many-pages mode.
     void SetZoom(double zoom);
+    // SetZoom keeping the page point under the client point (x, y) where it is.
+    void ZoomAt(double zoom, int x, int y);
     void SetZoomMode(TvlmZoomMode mode);
     // Recomputes the zoom of the current mode and the scroll ranges.
     void UpdateZoom();

@@ -352,6 +352,26 @@ constexpr TvlmResourceEntry kEntries[] = {
      "MonochromeCB.Caption=黑白\n"
      "OkB.Caption=確定\n"
      "CancelB.Caption=取消\n"},
+
+    // Preview window and its dialogs: what the viewer says of typing errors, cancelled
+    // exports and page settings that leave no room to print.
+    {"pvShowTemplate", "顯示範本"},
+    {"pvPrintFailed", "列印失敗。"},
+    {"pvSaveFailed", "無法儲存檔案。"},
+    {"pvExportFailed", "匯出失敗。"},
+    {"exNoPages", "這份報表沒有頁面。"},
+    {"exNoPageSelected", "頁數範圍「%s」不含這份報表的任何一頁 (報表共 %d 頁)。"},
+    {"exCurrentPageMissing", "本頁「%s」不在這份報表的頁數內 (報表共 %d 頁)。"},
+    {"pvBadZoom", "顯示比例必須是數字 (例如 120 或 120%)。"},
+    {"pvBadPageNumber", "頁數必須是整數。"},
+    {"pvExportCancelled", "已取消匯出：輸出的檔案只含前 %1 頁 (共選取 %2 頁)。"},
+    {"pvBadRange", "頁數範圍有誤："},
+    {"pvRangeSelectsNothing", "頁數範圍「%1」不含這份報表的任何一頁 (報表共 %2 頁)。"},
+    {"psBadNumber", "請輸入以公分為單位的數字。"},
+    {"psNoPrintableWidth", "左右邊界合計 %1 cm，不小於紙張寬度 %2 cm，頁面上沒有可列印的範圍。"},
+    {"psNoPrintableHeight", "上下邊界合計 %1 cm，不小於紙張高度 %2 cm，頁面上沒有可列印的範圍。"},
+    {"psPortrait", "直印"},
+    {"psLandscape", "橫印"},
 };
 
 #undef VLM_EXPORT_COMMON

@@ -30,7 +30,7 @@ class TvlmXMLItem {
     // Offset names a copy of the children in the document's stream. Without one, an
     // unloaded element simply has no children: it never reads what sits at a stale Offset.
     bool stored_ = false;
-    // The children exist only as the bytes in kept_ (see Deferred).
+    // The children exist only as the kept bytes (see Deferred).
     bool deferred_ = false;
     // How the kept bytes are read: with partial loading their ld="0" elements stay unloaded.
     bool keptLoadAll_ = true;
@@ -244,8 +244,8 @@ class TvlmXMLReader {
     uint64_t memoryBase_ = 0;
     std::string tag_;     // a tag that spans two blocks; reused
     uint64_t tagAt_ = 0;  // position of the last tag's '<', or of the end of input
-    // While content is kept: what left the buffer so far (after room for the length of a
-    // kept block, which it becomes), and where the rest starts in buffer_.
+    // While content is kept: what left the buffer so far, and where the rest starts in
+    // buffer_; the whole goes to the kept store at the end of the element.
     bool capturing_ = false;
     TvlmXMLItem::Bytes capture_;
     size_t captureSize_ = 0, captureCapacity_ = 0;

@@ -60,9 +60,6 @@ bool SameName(std::string_view a, std::string_view b) {
     return std::memcmp(a.data(), b.data(), a.size()) == 0 || plat::AnsiSameText(a, b);
 }
 
-// Kept bytes: their length, then the bytes.
-constexpr size_t kKeptHeader = sizeof(uint64_t);
-
 void AssignTag(std::string_view tag, std::string& name, std::string& text) {
     size_t blank = tag.find(' ');
     if (blank == std::string_view::npos) {
@@ -365,7 +362,7 @@ void TvlmXMLReader::Capture(const char* bytes, size_t n) {
 void TvlmXMLReader::SkipContent(TvlmXMLItem* item, uint64_t start, bool loadAll) {
     const uint64_t contentStart = Position();
     capture_.reset();
-    captureSize_ = kKeptHeader;
+    captureSize_ = 0;
     captureCapacity_ = 0;
     captureFrom_ = bufPos_;
     capturing_ = true;
@@ -414,10 +411,9 @@ void TvlmXMLReader::SkipContent(TvlmXMLItem* item, uint64_t start, bool loadAll)
     std::string_view content;
     if (captured) {
         capture_ = std::move(captured);
-        const size_t have =
-            captureSize_ - kKeptHeader;  // more than length when the closing tag spanned blocks
+        const size_t have = captureSize_;  // more than length when the closing tag spanned blocks
         if (have < length) Capture(buffer_ + captureFrom_, length - have);
-        content = std::string_view(capture_.get() + kKeptHeader, length);
+        content = std::string_view(capture_.get(), length);
     } else {
         content = std::string_view(buffer_ + captureFrom_, length);
     }

@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 
 #include "export/export_filter.h"
+#include "storage/preview_pages.h"
+#include "storage/report.h"
 #include "ui/localization.h"
 #include "ui/page_range_group.h"
 
@@ -101,16 +103,49 @@ void TvlmExportOptionsDialog::SetSaveFilter(const std::string& filter, const QSt
 }
 
 int TvlmExportOptionsDialog::Run() {
-    // On the middle of the screen, whatever window asked.
-    adjustSize();
-    QScreen* s = parentWidget() ? parentWidget()->screen() : screen();
-    if (s) move(s->availableGeometry().center() - rect().center());
+    PutButtonsLastInTabOrder();
     if (exec() != QDialog::Accepted) return 2;
     const QString name = ChooseFile(parentWidget(), request_);
     if (name.isEmpty()) return 2;
     Apply();
     fileName_ = ToPath(name);
     return 1;
+}
+
+void TvlmExportOptionsDialog::showEvent(QShowEvent* event) {
+    // On the middle of the screen, whatever window asked. The size is final only now, and
+    // the frame the window manager adds is not known before the window maps: it is taken
+    // to be the frame of the window that asked.
+    QScreen* s = parentWidget() ? parentWidget()->screen() : screen();
+    if (s) {
+        QSize frame(0, 0);
+        if (QWidget* top = parentWidget() ? parentWidget()->window() : nullptr)
+            frame = top->frameGeometry().size() - top->geometry().size();
+        QSize outer = size() + frame;
+        move(s->availableGeometry().center() - QPoint(outer.width() / 2, outer.height() / 2));
+    }
+    QDialog::showEvent(event);
+}
+
+void TvlmExportOptionsDialog::PutButtonsLastInTabOrder() {
+    // The controls were made in reading order, the buttons before the filter's own boxes:
+    // Tab goes top to bottom and reaches OK and Cancel last.
+    QWidget* previous = nullptr;
+    for (QWidget* w : findChildren<QWidget*>()) {
+        if (w == ok_ || w == cancel_ || !(w->focusPolicy() & Qt::TabFocus)) continue;
+        if (previous) setTabOrder(previous, w);
+        previous = w;
+    }
+    if (previous) setTabOrder(previous, ok_);
+    setTabOrder(ok_, cancel_);
+}
+
+void TvlmExportOptionsDialog::accept() {
+    // A range the export would refuse is refused here, while the dialog is still open.
+    TvlmReport* report = filter_.SourceReport;
+    int pages = report ? report->PreviewPages().Count() : 0;
+    if (!range_->CheckRange(pages, this)) return;
+    QDialog::accept();
 }
 
 void TvlmExportOptionsDialog::Apply() {

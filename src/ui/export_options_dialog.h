@@ -45,6 +45,11 @@ class TvlmExportOptionsDialog : public QDialog {
     // Shows the dialog modally, then the save dialog; 1 when both were confirmed (the
     // filter then holds every choice and the file name), 2 otherwise.
     int Run();
+    // Refuses a page range that selects nothing, keeping the dialog open.
+    void accept() override;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
 
   protected:
     // A row of its own in the current group for a control of a subclass (label, box).
@@ -53,6 +58,8 @@ class TvlmExportOptionsDialog : public QDialog {
     virtual void Apply();
 
   private:
+    void PutButtonsLastInTabOrder();
+
     std::string_view windowClass_;
     TvlmCustomExportFilter& filter_;
     std::string& fileName_;

@@ -25,9 +25,11 @@
 #include "ui/localization.h"
 #include "ui/preview_form.h"
 #include "ui/preview_widget.h"
+#include "ui/preview_workspace.h"
 #include "ui/qt_services.h"
 #include "ui/reading_modes.h"
 #include "ui/toolbar_icons.h"
+#include "ui/wait_cursor.h"
 
 namespace {
 
@@ -157,8 +159,13 @@ TvlmPreviewForm* TMainForm::OpenVL3File(const QString& fileName) {
             report->PreviewOptions.OutlineVisible = *v;
     } catch (const std::exception&) {
     }
+    bool loaded = false;
     try {
-        report->PreviewPages().LoadFromFile(ToPath(fileName), false);
+        // Opening a long report takes a moment: the window is painted first and the wait
+        // cursor shows for as long as it takes (no input is taken meanwhile).
+        TvlmWaitCursor wait;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        loaded = report->PreviewPages().LoadFromFile(ToPath(fileName), false);
     } catch (const std::exception& e) {
         // With several files the box must say which one it is about.
         QMessageBox::critical(this, ResText("mbError"),
@@ -176,11 +183,24 @@ TvlmPreviewForm* TMainForm::OpenVL3File(const QString& fileName) {
     QMdiSubWindow* sub = mdi_->addSubWindow(form);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowIcon(AppIcon());
+    RestoredSize(sub);
     sub->showMaximized();
-    form->Preview()->setFocus();
-    AddRecent(QFileInfo(fileName).absoluteFilePath());
+    // The pages take the keys at once, without a click on them first.
+    mdi_->setActiveSubWindow(sub);
+    form->Preview()->Workspace()->setFocus();
+    // Only files that really opened are worth offering again.
+    if (loaded) AddRecent(QFileInfo(fileName).absoluteFilePath());
     UpdateWindowActions();
     return form;
+}
+
+void TMainForm::RestoredSize(QMdiSubWindow* sub) {
+    // A restored preview window shows its contents at the size the window was designed for.
+    constexpr int kClientWidth = 741, kClientHeight = 584;
+    sub->widget()->resize(kClientWidth, kClientHeight);
+    sub->adjustSize();
+    QSize frame = sub->size() - sub->widget()->size();
+    sub->resize(QSize(kClientWidth, kClientHeight) + frame);
 }
 
 void TMainForm::RebuildWindowMenu() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 class TvlmReport;
 class TvlmCustomExportFilter;
@@ -47,6 +48,7 @@ class TMainForm : public QMainWindow {
     void mnuOpenFileClick();
     void ShowAbout();
     void RebuildWindowMenu();
+    void RestoredSize(QMdiSubWindow* sub);
     void RebuildRecentMenu();
     void AddRecent(const QString& fileName);
     void TileVertically();

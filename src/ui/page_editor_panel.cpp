@@ -78,6 +78,7 @@ TvlmPageEditorPanel::TvlmPageEditorPanel(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
 
     auto* fontBox = new QGroupBox(T("字型"), this);
+    fontBox->setObjectName("FontGB");
     auto* fontForm = new QVBoxLayout(fontBox);
     fontName_ = new QComboBox(fontBox);
     fontName_->setObjectName("FontNameCB");
@@ -256,6 +257,11 @@ void TvlmPageEditorPanel::Refresh() {
         showing_ = false;
         return;
     }
+    // A picture, a line or a shape draws no text: its font is nothing to change.
+    bool anyText = false;
+    for (const TvlmView* sel : editing_->Selection()) anyText = anyText || sel->IsTextObject();
+    if (auto* fontBox = findChild<QGroupBox*>("FontGB"))
+        fontBox->setEnabled(anyText && !editing_->ReadOnly());
     const TvlmView& v = *editing_->Selection().front();
     const TFont& f = v.Font();
     QSignalBlocker b1(fontName_), b2(fontSize_), b3(frameWidth_), b4(frameStyle_);

@@ -3,9 +3,14 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QRadioButton>
+#include <vector>
 
 #include "export/export_filter.h"
+#include "platform/errors.h"
+#include "platform/numbers.h"
+#include "printing/page_range.h"
 #include "ui/localization.h"
 
 TvlmPageRangeGroup::TvlmPageRangeGroup(std::string_view windowClass, QWidget* parent) : QGroupBox(parent) {
@@ -33,6 +38,30 @@ TvlmPageRangeGroup::TvlmPageRangeGroup(std::string_view windowClass, QWidget* pa
     grid->addWidget(numbersEdit_, 2, 1);
     grid->addWidget(description_, 3, 0, 1, 2);
     grid->setColumnStretch(1, 1);
+}
+
+QString PageRangeProblem(const std::string& range, int pageCount) {
+    std::vector<std::string> list;
+    try {
+        ParsePageRange(range, list, pageCount);
+    } catch (const plat::Error& e) {
+        return ResText("pvBadRange") + "\n" + FromAnsi(e.what());
+    }
+    if (list.empty() || pageCount <= 0) return {};
+    for (const std::string& number : list) {
+        int32_t n = 0;
+        if (plat::TryTextToInt(number, n) && n >= 1 && n <= pageCount) return {};
+    }
+    return ResText("pvRangeSelectsNothing").arg(FromAnsi(range)).arg(pageCount);
+}
+
+bool TvlmPageRangeGroup::CheckRange(int pageCount, QWidget* parent) {
+    QString problem = PageRangeProblem(ToAnsi(PageRange()), pageCount);
+    if (problem.isEmpty()) return true;
+    QMessageBox::critical(parent, ResText("mbError"), problem);
+    numbersEdit_->setFocus();
+    numbersEdit_->selectAll();
+    return false;
 }
 
 bool TvlmPageRangeGroup::CurrentPageOnly() const {

@@ -12,6 +12,10 @@ class QLineEdit;
 class QRadioButton;
 class TvlmCustomExportFilter;
 
+// Why the range text cannot be exported from a report of pageCount pages, empty when it
+// can. Without pages to check against, only the numbers themselves are checked.
+QString PageRangeProblem(const std::string& range, int pageCount);
+
 class TvlmPageRangeGroup : public QGroupBox {
     Q_OBJECT
 
@@ -25,6 +29,9 @@ class TvlmPageRangeGroup : public QGroupBox {
     // What a confirmed dialog gives the filter: the range cleared and the current-page flag
     // off, then the one choice made.
     void ApplyTo(TvlmCustomExportFilter& filter) const;
+    // Whether the chosen pages can be exported from a report of pageCount pages; if not,
+    // says why over parent and puts the cursor in the range box.
+    bool CheckRange(int pageCount, QWidget* parent);
 
   private:
     QRadioButton* all_;

@@ -8,13 +8,19 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <exception>
 #include <utility>
+#include <vector>
 
+#include "platform/errors.h"
 #include "platform/paper_table.h"
 #include "preview/preview_numbers.h"
+#include "printing/printer.h"
 #include "ui/localization.h"
 
 namespace {
@@ -22,9 +28,45 @@ namespace {
 constexpr const char* kCls = "TvlmPageSettingsForm";
 constexpr int kCustom = 256;
 
-// The papers offered (the custom size first), with the names people know them by.
-const std::pair<int, const char*> kPapers[] = {{kCustom, "Custom"}, {9, "A4"},  {8, "A3"},     {11, "A5"},
-                                               {13, "B5"},          {12, "B4"}, {1, "Letter"}, {5, "Legal"}};
+// The papers offered: the custom size first, then the current printer's papers, or every
+// paper of the table when no printer can be asked.
+std::vector<TvlmPrinterItem> PaperChoices() {
+    std::vector<TvlmPrinterItem> out{{ToAnsi(ResText("prCustomPaper")), kCustom}};
+    std::vector<TvlmPrinterItem> papers;
+    try {
+        papers = Printers().Printer().Papers;
+    } catch (const std::exception&) {
+    }
+    if (papers.empty())
+        for (const TPaperInfo& row : PaperTable())
+            papers.push_back({PaperDisplayName(row.Number), row.Number});
+    for (const TvlmPrinterItem& p : papers)
+        if (p.Number != kCustom) out.push_back(p);
+    return out;
+}
+
+// A sheet with a folded corner and lines of text, upright or on its side.
+QPixmap OrientationPicture(bool landscape) {
+    const QSize size = landscape ? QSize(44, 32) : QSize(32, 44);
+    QPixmap pixmap(size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF sheet(1.5, 1.5, size.width() - 3, size.height() - 3);
+    const double fold = 8;
+    QPolygonF outline{sheet.topLeft(), QPointF(sheet.right() - fold, sheet.top()),
+                      QPointF(sheet.right(), sheet.top() + fold), sheet.bottomRight(), sheet.bottomLeft()};
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(Qt::white);
+    p.drawPolygon(outline);
+    p.drawPolyline(QPolygonF{QPointF(sheet.right() - fold, sheet.top()),
+                             QPointF(sheet.right() - fold, sheet.top() + fold),
+                             QPointF(sheet.right(), sheet.top() + fold)});
+    p.setPen(QPen(QColor(0x40, 0x60, 0xA0), 1.5));
+    for (double y = sheet.top() + fold + 4; y < sheet.bottom() - 4; y += 5)
+        p.drawLine(QPointF(sheet.left() + 4, y), QPointF(sheet.right() - 4, y));
+    return pixmap;
+}
 
 QLineEdit* Edit(QGridLayout* grid, int row, int col, const QString& label, const char* name,
                 QWidget* parent) {
@@ -35,6 +77,20 @@ QLineEdit* Edit(QGridLayout* grid, int row, int col, const QString& label, const
     grid->addWidget(e, row, col + 1);
     grid->addWidget(new QLabel("cm", parent), row, col + 2);
     return e;
+}
+
+// A printer paper the table does not know: the printer's own size for it.
+bool PrinterPaperSize(int number, bool landscape, double& w, double& h) {
+    try {
+        TvlmCustomPrinter& printer = Printers().Printer();
+        if (printer.PaperIndex(number) < 0) return false;
+        printer.SetViewParams(number, 0, 0, landscape ? 1 : 0);
+        w = printer.PaperWidth;
+        h = printer.PaperHeight;
+        return w > 0 && h > 0;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 QString Cm(double mm) {
@@ -53,7 +109,7 @@ TvlmPageSettingsForm::TvlmPageSettingsForm(const TvlmPageSettings& settings, QWi
     auto* pg = new QGridLayout(paperBox);
     paper_ = new QComboBox(paperBox);
     paper_->setObjectName("PaperCB");
-    for (auto [number, name] : kPapers) paper_->addItem(QString::fromUtf8(name), number);
+    for (const TvlmPrinterItem& item : PaperChoices()) paper_->addItem(FromAnsi(item.Name), item.Number);
     pg->addWidget(paper_, 0, 0, 1, 6);
     width_ = Edit(pg, 1, 0, LocalText(kCls, "WidthL.Caption"), "WidthE", paperBox);
     height_ = Edit(pg, 1, 3, LocalText(kCls, "HeightL.Caption"), "HeightE", paperBox);
@@ -65,8 +121,25 @@ TvlmPageSettingsForm::TvlmPageSettingsForm(const TvlmPageSettings& settings, QWi
     portrait_->setObjectName("PortraitRB");
     landscape_ = new QRadioButton(LocalText(kCls, "LandscapeRB.Caption"), orientBox);
     landscape_->setObjectName("LandscapeRB");
-    ol->addWidget(portrait_);
-    ol->addWidget(landscape_);
+    // Only the picture of the chosen orientation shows, beside the two choices.
+    portraitPicture_ = new QLabel(orientBox);
+    portraitPicture_->setObjectName("PortraitImage");
+    portraitPicture_->setPixmap(OrientationPicture(false));
+    portraitPicture_->setToolTip(ResText("psPortrait"));
+    landscapePicture_ = new QLabel(orientBox);
+    landscapePicture_->setObjectName("LandscapeImage");
+    landscapePicture_->setPixmap(OrientationPicture(true));
+    landscapePicture_->setToolTip(ResText("psLandscape"));
+    for (QLabel* picture : {portraitPicture_, landscapePicture_}) {
+        picture->setFixedSize(48, 48);
+        picture->setAlignment(Qt::AlignCenter);
+    }
+    auto* choices = new QVBoxLayout;
+    choices->addWidget(portrait_);
+    choices->addWidget(landscape_);
+    ol->addWidget(portraitPicture_);
+    ol->addWidget(landscapePicture_);
+    ol->addLayout(choices, 1);
     layout->addWidget(orientBox);
 
     auto* marginBox = new QGroupBox(LocalText(kCls, "MarginsGB.Caption").trimmed(), this);
@@ -107,6 +180,7 @@ TvlmPageSettingsForm::TvlmPageSettingsForm(const TvlmPageSettings& settings, QWi
     top_->setText(Cm(settings.TopMargin));
     right_->setText(Cm(settings.RightMargin));
     bottom_->setText(Cm(settings.BottomMargin));
+    ShowOrientationPicture();
     updating_ = false;
 
     connect(paper_, &QComboBox::currentIndexChanged, this, &TvlmPageSettingsForm::PaperOrOrientationChosen);
@@ -128,7 +202,13 @@ int TvlmPageSettingsForm::ChosenPaper() const {
     return paper_->currentData().toInt();
 }
 
+void TvlmPageSettingsForm::ShowOrientationPicture() {
+    portraitPicture_->setVisible(!landscape_->isChecked());
+    landscapePicture_->setVisible(landscape_->isChecked());
+}
+
 void TvlmPageSettingsForm::PaperOrOrientationChosen() {
+    ShowOrientationPicture();
     if (updating_) return;
     updating_ = true;
     bool landscape = landscape_->isChecked();
@@ -136,6 +216,9 @@ void TvlmPageSettingsForm::PaperOrOrientationChosen() {
     double w = 0, h = 0;
     if (n != kCustom && PaperLookup(n, w, h)) {
         if ((w > h) != landscape) std::swap(w, h);
+        width_->setText(Cm(w));
+        height_->setText(Cm(h));
+    } else if (n != kCustom && PrinterPaperSize(n, landscape, w, h)) {
         width_->setText(Cm(w));
         height_->setText(Cm(h));
     } else {
@@ -166,13 +249,33 @@ void TvlmPageSettingsForm::accept() {
     for (auto [edit, target] : fields) {
         std::optional<double> v = ParseDimension(edit->text().toStdString());
         if (!v || *v < 0 || *v > 1000) {
-            QMessageBox::critical(this, ResText("mbError"),
-                                  QString("'%1' is not a valid floating point value").arg(edit->text()));
+            QMessageBox::critical(
+                this, ResText("mbError"),
+                ResText("psBadNumber") + "\n" +
+                    QString::fromStdString(plat::InvalidFloatMessage(edit->text().toStdString())));
             edit->setFocus();
             edit->selectAll();
             return;
         }
         *target = *v * 10;
+    }
+    // Margins that meet or cross would push everything off the sheet.
+    auto cm = [](double mm) { return QString::fromStdString(DimensionText(mm / 10)); };
+    if (s.LeftMargin + s.RightMargin >= s.PaperWidth) {
+        QMessageBox::critical(
+            this, ResText("mbError"),
+            ResText("psNoPrintableWidth").arg(cm(s.LeftMargin + s.RightMargin), cm(s.PaperWidth)));
+        left_->setFocus();
+        left_->selectAll();
+        return;
+    }
+    if (s.TopMargin + s.BottomMargin >= s.PaperHeight) {
+        QMessageBox::critical(
+            this, ResText("mbError"),
+            ResText("psNoPrintableHeight").arg(cm(s.TopMargin + s.BottomMargin), cm(s.PaperHeight)));
+        top_->setFocus();
+        top_->selectAll();
+        return;
     }
     s.Orientation = landscape_->isChecked() ? 1 : 0;
     s.PaperSize = ChosenPaper();

@@ -7,6 +7,7 @@
 #include "preview/page_settings.h"
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QRadioButton;
 
@@ -21,6 +22,7 @@ class TvlmPageSettingsForm : public QDialog {
 
   private:
     void PaperOrOrientationChosen();
+    void ShowOrientationPicture();
     void SizeTyped();
     int ChosenPaper() const;
 
@@ -29,4 +31,5 @@ class TvlmPageSettingsForm : public QDialog {
     QComboBox* paper_;
     QLineEdit *width_, *height_, *left_, *top_, *right_, *bottom_;
     QRadioButton *portrait_, *landscape_, *thisPage_, *allPages_;
+    QLabel *portraitPicture_, *landscapePicture_;
 };

@@ -184,7 +184,7 @@ void TvlmPreviewForm::BuildToolBar() {
         b->setPopupMode(QToolButton::InstantPopup);
     AddButton("FindB", 4, "pbFind", [this] { Find(); });
     sep("Sep1");
-    AddButton("ZoomWholePageB", 12, "pbZoom", [this] { preview_->Model().SetZoomMode(zmWholePage); });
+    AddButton("ZoomWholePageB", 12, "pbZoom", [this] { ZoomWholePage(); });
     AddButton("ZoomPageWidthB", 13, "pbZoom", [this] { preview_->Model().SetZoomMode(zmPageWidth); });
     AddButton("Zoom100B", 14, "pbZoom", [this] { preview_->Model().SetZoom(1.0); });
     AddButton("Zoom50B", 15, "pbZoom", [this] { preview_->Model().SetZoomMode(zmManyPages); });
@@ -198,7 +198,14 @@ void TvlmPreviewForm::BuildToolBar() {
     zoomBox_->addItem(ResText("pvZoomWholePage"));
     zoomBox_->setCurrentText("100%");
     zoomBox_->setMinimumContentsLength(5);
-    connect(zoomBox_, &QComboBox::activated, this, [this] { ZoomBoxChosen(); });
+    // Enter in the box is taken before the box and its completer see it: they would pick
+    // an item for the text or answer the same key twice.
+    zoomBox_->setDuplicatesEnabled(true);
+    // The keys reach the box (its line edit's focus proxy) or the line edit itself.
+    zoomBox_->installEventFilter(this);
+    zoomBox_->lineEdit()->installEventFilter(this);
+    connect(zoomBox_, &QComboBox::activated, this,
+            [this](int index) { ZoomBoxChosen(zoomBox_->itemText(index)); });
     QAction* zoomBoxAction = toolBar_->addWidget(zoomBox_);
     zoomBoxAction->setObjectName("Sep3");
     zoomBoxAction->setProperty("group", "pbZoom");
@@ -225,7 +232,7 @@ void TvlmPreviewForm::BuildToolBar() {
     QAction* designer = AddButton("DesignerB", 21, "pbEdit", [this] { EditPage(); });
     designerMenu_ = new QMenu(this);
     designerMenu_->setObjectName("DesignerMenu");
-    designerMenu_->addAction("Show template", this, &TvlmPreviewForm::ShowTemplate)
+    designerMenu_->addAction(ResText("pvShowTemplate"), this, &TvlmPreviewForm::ShowTemplate)
         ->setObjectName("ShowTemplateItem");
     if (QWidget* button = toolBar_->widgetForAction(designer)) button->installEventFilter(this);
     sep("Sep6");
@@ -343,7 +350,8 @@ void TvlmPreviewForm::SetCommandsEnabled(bool enabled) {
     }
 }
 
-bool TvlmPreviewForm::RunLocked(const QString& message, const std::function<void()>& work) {
+bool TvlmPreviewForm::RunLocked(const QString& message, const std::function<void()>& work,
+                                const char* failedKey) {
     BusyScope busy(*this);
     preview_->Lock();
     if (!message.isEmpty()) preview_->ShowMessage(message);
@@ -356,7 +364,9 @@ bool TvlmPreviewForm::RunLocked(const QString& message, const std::function<void
         error = FromAnsi(e.what());
     }
     preview_->Unlock();
-    if (!ok) ShowError(error);
+    // The reason may come from a library in its own words; it follows a sentence of ours
+    // that says what failed.
+    if (!ok) ShowError(failedKey ? ResText(failedKey) + "\n" + error : error);
     return ok;
 }
 
@@ -390,12 +400,15 @@ void TvlmPreviewForm::Print(bool checkPrinters) {
     // The job is named after the report's file, not after the window.
     const QString file = windowFilePath();
     std::string title = ToAnsi(file.isEmpty() ? windowTitle() : QFileInfo(file).completeBaseName());
-    RunLocked({}, [&] {
-        if (hook)
-            hook(report_, page);
-        else
-            PrintPreparedPages(pages, title);
-    });
+    RunLocked(
+        {},
+        [&] {
+            if (hook)
+                hook(report_, page);
+            else
+                PrintPreparedPages(pages, title);
+        },
+        "pvPrintFailed");
     pages.PageProgressEvent = nullptr;
 }
 
@@ -411,6 +424,8 @@ bool TvlmPreviewForm::SaveAs(const QString& fileName) {
         // File names are case-sensitive here: the dialog lists both spellings.
         request.filter = ResText("clVL3files") + " (*.vl3)|*.vl3;*.VL3";
         request.defaultExt = ".vl3";
+        // The file shown is proposed: saving back is the usual wish.
+        request.initialPath = windowFilePath();
         chosen = ChooseFile(this, request);
         if (chosen.isEmpty()) return false;
     }
@@ -425,7 +440,8 @@ bool TvlmPreviewForm::SaveAs(const QString& fileName) {
             return false;
     }
     preview_->Workspace()->viewport()->repaint();
-    bool saved = RunLocked(ResText("pvSavingFile"), [&] { report_.PreviewPages().SaveToFile(ToPath(name)); });
+    bool saved = RunLocked(
+        ResText("pvSavingFile"), [&] { report_.PreviewPages().SaveToFile(ToPath(name)); }, "pvSaveFailed");
     if (saved) modified_ = false;
     return saved;
 }
@@ -458,9 +474,26 @@ void TvlmPreviewForm::Export(TvlmCustomExportFilter* filter) {
         preview_->ShowMessage(ResText("pvPrintingPage") + " " + QString::number(page), true);
         QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
     };
+    TvlmExportRun run;
     // The table exports show their own progress window at the end; the panel goes first.
-    RunLocked({}, [&] { RunExport(pages, filter, [this] { preview_->HideMessage(); }); });
+    RunLocked(
+        {},
+        [&] {
+            RunExport(
+                pages, filter, [this] { preview_->HideMessage(); }, &run);
+        },
+        "pvExportFailed");
     pages.PageProgressEvent = nullptr;
+    // The output of a cancelled run is kept, and may have replaced a complete file of the
+    // same name: the user has to know it holds only part of the report.
+    if (!run.cancelled) return;
+    const QString text = ResText("pvExportCancelled").arg(run.pagesExported).arg(run.pagesSelected);
+    // A close may be what stopped the export, and it takes this window away next: the
+    // note stays with the main window and holds nothing up.
+    auto* box = new QMessageBox(QMessageBox::Information, windowTitle(), text, QMessageBox::Ok, window());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
 }
 
 void TvlmPreviewForm::Find() {
@@ -513,20 +546,18 @@ void TvlmPreviewForm::RunFind(const std::function<void()>& find) {
     if (!error.isEmpty()) ShowError(error);
 }
 
-void TvlmPreviewForm::ZoomBoxChosen() {
+void TvlmPreviewForm::ZoomBoxChosen(const QString& text) {
     if (busy_) return;
     preview_->Workspace()->setFocus();
-    int item = zoomBox_->currentIndex();
-    QString text = zoomBox_->currentText();
     if (text == zoomBox_->itemText(6)) {
         preview_->Model().SetZoomMode(zmPageWidth);
     } else if (text == zoomBox_->itemText(7)) {
-        preview_->Model().SetZoomMode(zmWholePage);
+        ZoomWholePage();
     } else {
-        (void)item;
         std::optional<double> zoom = ParseZoomText(text.toStdString());
         if (!text.trimmed().isEmpty() && !zoom)
-            ShowError(QString("'%1' is not a valid floating point value").arg(text));
+            ShowError(ResText("pvBadZoom") + "\n" +
+                      QString::fromStdString(plat::InvalidFloatMessage(text.toStdString())));
         else if (zoom)
             preview_->Model().SetZoom(*zoom);
     }
@@ -537,11 +568,19 @@ void TvlmPreviewForm::ZoomBoxChosen() {
     });
 }
 
+void TvlmPreviewForm::ZoomWholePage() {
+    TvlmPreviewModel& m = preview_->Model();
+    m.SetZoomMode(zmWholePage);
+    // The zoom fits one page; the view has to start at its top for the page to fit.
+    if (m.PageCount() > 0) m.SetPageNo(m.PageNo());
+}
+
 void TvlmPreviewForm::PageBoxEntered() {
     if (busy_) return;
     std::optional<int> n = ParsePageNumber(pageBox_->text().toStdString());
     if (!n) {
-        ShowError(QString("'%1' is not a valid integer value").arg(pageBox_->text()));
+        ShowError(ResText("pvBadPageNumber") + "\n" +
+                  QString::fromStdString(plat::InvalidIntegerMessage(pageBox_->text().toStdString())));
         pageBox_->setText(QString::number(preview_->Model().PageNo()));
     } else {
         preview_->Model().SetPageNo(*n);
@@ -640,10 +679,19 @@ void TvlmPreviewForm::ShowTemplate() {
 }
 
 bool TvlmPreviewForm::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == zoomBox_ || watched == zoomBox_->lineEdit()) && event->type() == QEvent::KeyPress) {
+        int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            ZoomBoxChosen(zoomBox_->lineEdit()->text());
+            return true;
+        }
+    }
     if (event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+        // Only 編輯頁 has a pop-up; the zoom box is watched for its keys.
         auto* button = qobject_cast<QWidget*>(watched);
-        if (button && Action("DesignerB")->isEnabled()) {
+        if (button && button == toolBar_->widgetForAction(Action("DesignerB")) &&
+            Action("DesignerB")->isEnabled()) {
             designerMenu_->popup(button->mapToGlobal(static_cast<QMouseEvent*>(event)->position().toPoint()));
             return true;
         }

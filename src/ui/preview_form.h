@@ -53,7 +53,10 @@ class TvlmPreviewForm : public QMainWindow {
     void Export(TvlmCustomExportFilter* filter);
     void Find();
     void FindNext();
-    void ZoomBoxChosen();
+    // The zoom box's item or typed text.
+    void ZoomBoxChosen(const QString& text);
+    // Whole-page zoom, with the current page brought whole into view.
+    void ZoomWholePage();
     void PageBoxEntered();
     void PageSettings();
     void AddPage();
@@ -84,6 +87,8 @@ class TvlmPreviewForm : public QMainWindow {
     void workFinished();
 
   protected:
+    // The tool bar stays: no menu offers to hide it.
+    QMenu* createPopupMenu() override { return nullptr; }
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -97,7 +102,9 @@ class TvlmPreviewForm : public QMainWindow {
     void ShowError(const QString& text);
     QAction* AddButton(const char* name, int glyph, const QString& group, const std::function<void()>& run);
     // Runs work between Lock and Unlock, showing message; errors go to the error box.
-    bool RunLocked(const QString& message, const std::function<void()>& work);
+    // failedKey names the sentence that goes before the reason of a failure.
+    bool RunLocked(const QString& message, const std::function<void()>& work,
+                   const char* failedKey = nullptr);
     // Turns the commands off for the life of long work (see Busy).
     class BusyScope;
     void SetCommandsEnabled(bool enabled);

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <vector>
 
 #include "preview/outline_nodes.h"
@@ -23,13 +24,18 @@ TvlmPreview::TvlmPreview(QWidget* parent) : QWidget(parent) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     splitter_ = new QSplitter(Qt::Horizontal, this);
-    splitter_->setHandleWidth(2);
+    // Wide enough to grab; the style draws it as thin as it likes.
+    splitter_->setHandleWidth(6);
     splitter_->setChildrenCollapsible(false);
     tree_ = new QTreeWidget(splitter_);
     tree_->setObjectName("OutlineTree");
     tree_->setHeaderHidden(true);
     tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tree_->setMinimumWidth(1);
+    // Long entries scroll sideways instead of being cut.
+    tree_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    tree_->header()->setStretchLastSection(false);
+    tree_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     workspace_ = new TvlmPreviewWorkspace(model_, splitter_);
     workspace_->setObjectName("Workspace");
     splitter_->addWidget(tree_);
@@ -37,6 +43,8 @@ TvlmPreview::TvlmPreview(QWidget* parent) : QWidget(parent) {
     splitter_->setStretchFactor(1, 1);
     layout->addWidget(splitter_);
     tree_->hide();
+    // Whoever gives the preview the focus means the pages: keys page through them at once.
+    setFocusProxy(workspace_);
 
     panel_ = new QFrame(this);
     panel_->setObjectName("MessagePanel");
@@ -62,7 +70,10 @@ TvlmPreview::TvlmPreview(QWidget* parent) : QWidget(parent) {
 
     model_.OnInvalidate = [this] { workspace_->viewport()->update(); };
     model_.OnScrollChanged = [this] { workspace_->SyncScrollBars(); };
-    model_.OnPageChanged = [this](int n) { emit pageChanged(n); };
+    model_.OnPageChanged = [this](int n) {
+        SelectOutlineEntry(n);
+        emit pageChanged(n);
+    };
     model_.OnZoomChanged = [this] { emit zoomChanged(); };
 }
 
@@ -126,6 +137,7 @@ void TvlmPreview::FillOutline() {
             QTreeWidgetItem* item = n.Parent < 0 ? new QTreeWidgetItem(tree_)
                                                  : new QTreeWidgetItem(items[static_cast<size_t>(n.Parent)]);
             item->setText(0, QString::fromStdString(n.Text));
+            item->setToolTip(0, item->text(0));
             item->setData(0, kPageRole, n.PageIndex);
             item->setData(0, kTopRole, n.HalfTop);
             items[i] = item;
@@ -134,6 +146,28 @@ void TvlmPreview::FillOutline() {
     tree_->expandAll();
     if (tree_->topLevelItemCount() > 0) tree_->scrollToItem(tree_->topLevelItem(0));
     tree_->setUpdatesEnabled(true);
+}
+
+void TvlmPreview::SelectOutlineEntry(int pageNo) {
+    // The entry of the current page is the last one, in reading order, that starts on it or
+    // before it; an entry the user clicked stays chosen while the view is on its page.
+    if (tree_->topLevelItemCount() == 0) return;
+    QTreeWidgetItem* current = tree_->currentItem();
+    if (current && current->data(0, kPageRole).toInt() == pageNo - 1) return;
+    QTreeWidgetItem* best = nullptr;
+    for (QTreeWidgetItemIterator it(tree_); *it; ++it) {
+        int page = (*it)->data(0, kPageRole).toInt();
+        if (page > pageNo - 1) continue;
+        if (!best || page >= best->data(0, kPageRole).toInt()) best = *it;
+    }
+    QSignalBlocker quiet(tree_);
+    if (!best) {
+        tree_->setCurrentItem(nullptr);
+        tree_->clearSelection();
+        return;
+    }
+    tree_->setCurrentItem(best);
+    tree_->scrollToItem(best);
 }
 
 void TvlmPreview::PagesChanged() {

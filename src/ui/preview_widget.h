@@ -33,6 +33,8 @@ class TvlmPreview : public QWidget {
     int OutlineWidth() const;
     void SetOutlineWidth(int width);
     void RebuildOutline();
+    // Selects the outline entry the page belongs to (without going there).
+    void SelectOutlineEntry(int pageNo);
     // The pages changed under the view: page list, images and outline are rebuilt.
     void PagesChanged();
 

@@ -124,6 +124,12 @@ void TvlmPreviewWorkspace::ShowHint(const std::string& hint) {
     emit hintChanged(FromAnsi(hint));
 }
 
+bool TvlmPreviewWorkspace::viewportEvent(QEvent* event) {
+    // A link's address shows while the pointer is on the link, not after it left the page.
+    if (event->type() == QEvent::Leave) ShowHint({});
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
 // While long work runs the pages belong to it: the mouse reaches none of them (and the
 // zoom, which rebuilds the page list, stays), only scrolling goes on.
 void TvlmPreviewWorkspace::mousePressEvent(QMouseEvent* event) {
@@ -156,8 +162,9 @@ void TvlmPreviewWorkspace::mouseReleaseEvent(QMouseEvent* event) {
     down_ = false;
     if (model_.PageCount() == 0 || busy_) return;
     if (tool_ == ZoomTool) {
-        if (event->button() == Qt::LeftButton) model_.SetZoom(model_.Zoom() + 0.25);
-        if (event->button() == Qt::RightButton) model_.SetZoom(model_.Zoom() - 0.25);
+        QPoint at = event->position().toPoint();
+        if (event->button() == Qt::LeftButton) model_.ZoomAt(model_.Zoom() + 0.25, at.x(), at.y());
+        if (event->button() == Qt::RightButton) model_.ZoomAt(model_.Zoom() - 0.25, at.x(), at.y());
         return;
     }
     if (event->button() != Qt::LeftButton) return;
@@ -179,7 +186,8 @@ void TvlmPreviewWorkspace::wheelEvent(QWheelEvent* event) {
     wheelRemainder_ -= notches * 120;
     if (notches == 0) return;
     if (event->modifiers() & Qt::ControlModifier) {
-        if (!busy_) model_.SetZoom(model_.Zoom() + 0.25 * notches);
+        QPoint at = event->position().toPoint();
+        if (!busy_) model_.ZoomAt(model_.Zoom() + 0.25 * notches, at.x(), at.y());
     } else {
         model_.MouseWheel(notches);
     }

@@ -35,6 +35,7 @@ class TvlmPreviewWorkspace : public QAbstractScrollArea {
     void linkError(const QString& message);
 
   protected:
+    bool viewportEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;

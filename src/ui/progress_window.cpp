@@ -196,10 +196,10 @@ bool TvlmProgressService::CancelRequested() const {
 void TvlmProgressService::Hide() {
     resumed_ = outer_;
     outer_.reset();
-    // The window lives only while some progress needs it; a Cancel pressed in it ends
-    // with it and cannot stop the next run.
-    if (resumed_ && window_)
-        window_->hide();
-    else
-        window_.reset();
+    // One window serves every phase of an export and every export after it, so that it
+    // stays where the user moved it; a Cancel pressed in it ends here and cannot stop the
+    // next run.
+    if (!window_) return;
+    window_->hide();
+    if (!resumed_) window_->SetCancelRequested(false);
 }

@@ -28,6 +28,7 @@
 #include "storage/report.h"
 #include "ui/file_dialogs.h"
 #include "ui/localization.h"
+#include "ui/page_range_group.h"
 #include "ui/qt_services.h"
 #include "ui/txt_preview_text.h"
 
@@ -97,25 +98,6 @@ int PreviewFit(const QString& family) {
     const char32_t zhong = U'\u4E2D';
     if (!m.inFontUcs4(zhong)) return 1;
     return m.horizontalAdvance(QString::fromUcs4(&zhong, 1)) == 2 * cell ? 3 : 2;
-}
-
-// Why the range cannot be exported, empty when it can. Without pages to check against,
-// only the numbers themselves are checked.
-QString RangeProblem(const std::string& range, int pageCount) {
-    std::vector<std::string> list;
-    try {
-        ParsePageRange(range, list, pageCount);
-    } catch (const plat::Error& e) {
-        return FromAnsi(e.what());
-    }
-    if (list.empty() || pageCount <= 0) return {};
-    for (const std::string& number : list) {
-        int32_t n = 0;
-        if (plat::TryTextToInt(number, n) && n >= 1 && n <= pageCount) return {};
-    }
-    return QString("The page range \"%1\" selects no page of the report (%2 pages)")
-        .arg(FromAnsi(range))
-        .arg(pageCount);
 }
 
 }  // namespace
@@ -432,7 +414,7 @@ QFont TvlmTXTExportDialog::PreviewFont() const {
 void TvlmTXTExportDialog::accept() {
     // A range the export would refuse is refused here, while it can still be mended.
     const std::string range = pageNumbersRB_->isChecked() ? ToAnsi(range_->text().trimmed()) : std::string();
-    if (QString problem = RangeProblem(range, pages_ ? pages_->Count() : 0); !problem.isEmpty()) {
+    if (QString problem = PageRangeProblem(range, pages_ ? pages_->Count() : 0); !problem.isEmpty()) {
         QMessageBox::critical(this, ResText("mbError"), problem);
         range_->setFocus();
         range_->selectAll();

@@ -222,7 +222,7 @@ TEST_F(CliTest, ExportWithoutFileNameOrPagesIsAnError) {
             Result r = RunVl3(std::string("export ") + format + " " + kFixture + " " + target + " " +
                               selection + " --quiet");
             EXPECT_EQ(r.status, 1) << selection << r.out;
-            EXPECT_NE(r.out.find("selects no page"), std::string::npos) << selection << r.out;
+            EXPECT_NE(r.out.find("報表共 3 頁"), std::string::npos) << selection << r.out;
             EXPECT_EQ(plat::ReadWholeFile(target), "precious") << selection;
         }
         // A current page outside the report is a mistake on the command line, whatever the number.

@@ -6,6 +6,7 @@
 #include "objects/graphic_views.h"
 #include "objects/memo.h"
 #include "objects/page.h"
+#include "platform/codepage.h"
 #include "platform/errors.h"
 #include "printing/page_range.h"
 #include "storage/preview_pages.h"
@@ -111,10 +112,10 @@ TEST(ExportLoop, ASelectionWithoutPagesIsAnErrorBeforeAnyOutput) {
         int current, total;
         const char* named;
     } cases[] = {
-        {"7-3", false, 0, 10, "\"7-3\""},
-        {"0,99", false, 0, 5, "\"0,99\""},
-        {"", true, 4, 3, "current page \"4\""},
-        {"", false, 0, 0, "no pages"},
+        {"7-3", false, 0, 10, "頁數範圍「7-3」"},
+        {"0,99", false, 0, 5, "頁數範圍「0,99」"},
+        {"", true, 4, 3, "本頁「4」"},
+        {"", false, 0, 0, "沒有頁面"},
     };
     for (const Case& c : cases) {
         auto report = Report(c.total);
@@ -126,7 +127,8 @@ TEST(ExportLoop, ASelectionWithoutPagesIsAnErrorBeforeAnyOutput) {
             RunExport(report->PreviewPages(), &f);
             ADD_FAILURE() << "no error for " << c.range;
         } catch (const plat::Error& e) {
-            EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << e.what();
+            std::string text = plat::AnsiToUtf8(e.what());
+            EXPECT_NE(text.find(c.named), std::string::npos) << text;
         }
         EXPECT_TRUE(f.events.empty()) << c.range;
     }

@@ -199,6 +199,7 @@ TEST(FinderSkipsPages, PagesWithTheTotalPagesPlaceholderAreRuledOutByTheirStored
     } cases[] = {
         {U"zzz", true, 0},
         {U"of 5", true, 0},
+        {U"pages-", true, 0},  // no memo breaks words, so none adds a hyphen
         {U"of 4 pages", false, 3},
         {U"raw [TOTALPAGES#]", false, 3},  // no expressions: nothing is replaced
         // Either reading of a memo counts: the test cannot tell which memo has expressions.

@@ -85,7 +85,8 @@ TEST_F(Viewer, OpensFilesEachInItsOwnWindowAndKeepsGoingPastABrokenOne) {
     EXPECT_EQ(missing->StatusText(), PageText(0, 0));
     EXPECT_EQ(main_.MdiArea()->activeSubWindow(), windows[1]);
     EXPECT_TRUE(windows[1]->isMaximized());
-    EXPECT_EQ(main_.RecentFiles().first(), QFileInfo(dir_.filePath("missing.VL3")).absoluteFilePath());
+    // Only the file that opened is offered again.
+    EXPECT_EQ(main_.RecentFiles(), QStringList{QFileInfo(links_).absoluteFilePath()});
 }
 
 TEST_F(Viewer, DroppedReportFilesOpen) {
