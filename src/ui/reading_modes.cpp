@@ -17,9 +17,11 @@
 
 #include "platform/settings_store.h"
 #include "preview/report_places.h"
+#include "storage/report.h"
 #include "ui/preview_form.h"
 #include "ui/preview_widget.h"
 #include "ui/preview_workspace.h"
+#include "ui/report_properties_dialog.h"
 #include "ui/text_selection_tool.h"
 
 namespace {
@@ -58,8 +60,24 @@ TvlmReadingModes::TvlmReadingModes(QMainWindow& window, QMdiArea& mdi)
     connect(night_, &QAction::triggered, this, [this](bool on) { SetNight(on); });
     window.addAction(night_);
 
+    // 內容 in the file menu, before its last group (結束).
+    properties_ = new QAction(QString::fromUtf8("內容(&I)..."), &window);
+    properties_->setObjectName("mnuProperties");
+    properties_->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Return));
+    properties_->setEnabled(false);
+    connect(properties_, &QAction::triggered, this, [this] { ShowProperties(); });
+    if (auto* file = window.menuBar()->findChild<QMenu*>("mnuFile")) {
+        QAction* before = nullptr;
+        for (QAction* a : file->actions())
+            if (a->isSeparator()) before = a;
+        file->insertAction(before, properties_);
+    }
+    window.addAction(properties_);
+
     connect(&mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
-        if (auto* form = sub ? qobject_cast<TvlmPreviewForm*>(sub->widget()) : nullptr) Attach(*form);
+        auto* form = sub ? qobject_cast<TvlmPreviewForm*>(sub->widget()) : nullptr;
+        properties_->setEnabled(form != nullptr);
+        if (form) Attach(*form);
     });
     window.installEventFilter(this);
     qApp->installEventFilter(this);
@@ -77,6 +95,14 @@ TvlmReadingModes::TvlmReadingModes(QMainWindow& window, QMdiArea& mdi)
             bar->hide();
     });
     edge->start();
+}
+
+void TvlmReadingModes::ShowProperties() {
+    QMdiSubWindow* sub = mdi_.activeSubWindow();
+    auto* form = sub ? qobject_cast<TvlmPreviewForm*>(sub->widget()) : nullptr;
+    if (!form || form->Busy()) return;
+    TvlmReportPropertiesDialog dialog(form->windowFilePath(), form->Report().PreviewPages(), &window_);
+    dialog.exec();
 }
 
 bool TvlmReadingModes::Night() const {

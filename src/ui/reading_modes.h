@@ -1,6 +1,6 @@
 // The main window's reading comforts: full screen (F11; Esc leaves it first; the menu bar
-// comes back while the pointer is at the top), night reading for every preview, and per
-// preview window the text selection and its place remembered between sessions.
+// comes back while the pointer is at the top), night reading for every preview, the 內容
+// dialog, and per preview window the text selection and its place remembered between sessions.
 #pragma once
 
 #include <QObject>
@@ -22,6 +22,9 @@ class TvlmReadingModes : public QObject {
 
     QAction* FullScreenAction() const { return fullScreen_; }
     QAction* NightAction() const { return night_; }
+    QAction* PropertiesAction() const { return properties_; }
+    // The 內容 dialog of the active report.
+    void ShowProperties();
     bool Night() const;
     void SetFullScreen(bool on);
     void SetNight(bool on);
@@ -42,6 +45,7 @@ class TvlmReadingModes : public QObject {
     QMenu* menu_;
     QAction* fullScreen_;
     QAction* night_;
+    QAction* properties_;
     bool wasMaximized_ = false;
     std::vector<QPointer<TvlmPreviewForm>> attached_;
 };

@@ -5,12 +5,14 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPointer>
 #include <QTest>
+#include <QTreeWidget>
 
 #include "platform/codepage.h"
 #include "preview/page_text.h"
@@ -162,5 +164,29 @@ TEST_F(Reading, AReportReopensAtThePageItWasLeftOn) {
     ASSERT_TRUE(again);
     EXPECT_EQ(again->Preview()->Model().PageNo(), 3);
     EXPECT_DOUBLE_EQ(again->Preview()->Model().Zoom(), 1.5);
+    main_->MdiArea()->closeAllSubWindows();
+}
+
+TEST_F(Reading, PropertiesNameThePapersAndTheFontsWithTheirFaces) {
+    QPointer<TvlmPreviewForm> form = Open();
+    ASSERT_TRUE(form);
+    QAction* properties = main_->ReadingModes()->PropertiesAction();
+    ASSERT_TRUE(properties->isEnabled());
+    QString pages, papers;
+    int fonts = 0;
+    QString face;
+    ModalHand hand([&](QDialog* d) {
+        pages = d->findChild<QLabel*>("PageCountL")->text();
+        papers = d->findChild<QLabel*>("PapersL")->text();
+        auto* tree = d->findChild<QTreeWidget*>("FontsTree");
+        fonts = tree->topLevelItemCount();
+        if (fonts > 0) face = tree->topLevelItem(0)->text(1);
+        d->reject();
+    });
+    properties->trigger();
+    EXPECT_EQ(pages, "4");
+    EXPECT_EQ(papers, QString::fromUtf8("210.0 × 297.0 mm:4 頁"));
+    EXPECT_EQ(fonts, 1);
+    EXPECT_FALSE(face.isEmpty());
     main_->MdiArea()->closeAllSubWindows();
 }
