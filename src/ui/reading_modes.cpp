@@ -21,12 +21,14 @@
 #include "ui/preview_form.h"
 #include "ui/preview_widget.h"
 #include "ui/preview_workspace.h"
+#include "ui/reload_watcher.h"
 #include "ui/report_properties_dialog.h"
 #include "ui/text_selection_tool.h"
 
 namespace {
 
 constexpr const char* kToolName = "TextSelectionTool";
+constexpr const char* kSettingsKey = "\\Software\\Kestrin\\vl3view";
 
 TvlmFileStamp StampOf(const TvlmPreviewForm& form) {
     const QFileInfo info(form.windowFilePath());
@@ -59,6 +61,25 @@ TvlmReadingModes::TvlmReadingModes(QMainWindow& window, QMdiArea& mdi)
     night_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
     connect(night_, &QAction::triggered, this, [this](bool on) { SetNight(on); });
     window.addAction(night_);
+
+    reload_ = menu_->addAction(QString::fromUtf8("檔案變更時重新載入(&R)"));
+    reload_->setObjectName("mnuReloadOnChange");
+    reload_->setCheckable(true);
+    reload_->setChecked(true);
+    try {
+        plat::SettingsStore store;
+        if (std::optional<bool> on = store.ReadBool(kSettingsKey, "ReloadOnChange")) reload_->setChecked(*on);
+    } catch (const std::exception&) {
+    }
+    connect(reload_, &QAction::toggled, this, [](bool on) {
+        try {
+            plat::SettingsStore store;
+            store.WriteBool(kSettingsKey, "ReloadOnChange", on);
+            store.Save();
+        } catch (const std::exception&) {
+            // The switch holds for this session.
+        }
+    });
 
     // 內容 in the file menu, before its last group (結束).
     properties_ = new QAction(QString::fromUtf8("內容(&I)..."), &window);
@@ -144,6 +165,8 @@ void TvlmReadingModes::Attach(TvlmPreviewForm& form) {
     if (SelectionOf(form)) return;
     auto* tool = new TvlmTextSelectionTool(*form.Preview(), form);
     tool->setObjectName(kToolName);
+    auto* watcher = new TvlmReloadWatcher(form, [this] { return reload_->isChecked(); });
+    watcher->setObjectName("ReloadWatcher");
     form.installEventFilter(this);
     attached_.emplace_back(&form);
     // After the window has its size: the zoom modes depend on it.

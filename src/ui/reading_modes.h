@@ -1,6 +1,7 @@
 // The main window's reading comforts: full screen (F11; Esc leaves it first; the menu bar
 // comes back while the pointer is at the top), night reading for every preview, the 內容
-// dialog, and per preview window the text selection and its place remembered between sessions.
+// dialog, reload on change, and per preview window the text selection and its place
+// remembered between sessions.
 #pragma once
 
 #include <QObject>
@@ -23,6 +24,7 @@ class TvlmReadingModes : public QObject {
     QAction* FullScreenAction() const { return fullScreen_; }
     QAction* NightAction() const { return night_; }
     QAction* PropertiesAction() const { return properties_; }
+    QAction* ReloadAction() const { return reload_; }
     // The 內容 dialog of the active report.
     void ShowProperties();
     bool Night() const;
@@ -46,6 +48,7 @@ class TvlmReadingModes : public QObject {
     QAction* fullScreen_;
     QAction* night_;
     QAction* properties_;
+    QAction* reload_;
     bool wasMaximized_ = false;
     std::vector<QPointer<TvlmPreviewForm>> attached_;
 };

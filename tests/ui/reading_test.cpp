@@ -11,17 +11,20 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTreeWidget>
 
 #include "platform/codepage.h"
 #include "preview/page_text.h"
 #include "storage/preview_pages.h"
+#include "storage/report.h"
 #include "ui/main_form.h"
 #include "ui/preview_form.h"
 #include "ui/preview_widget.h"
 #include "ui/preview_workspace.h"
 #include "ui/reading_modes.h"
+#include "ui/reload_watcher.h"
 #include "ui/text_selection_tool.h"
 #include "ui_test_support.h"
 
@@ -188,5 +191,36 @@ TEST_F(Reading, PropertiesNameThePapersAndTheFontsWithTheirFaces) {
     EXPECT_EQ(papers, QString::fromUtf8("210.0 × 297.0 mm:4 頁"));
     EXPECT_EQ(fonts, 1);
     EXPECT_FALSE(face.isEmpty());
+    main_->MdiArea()->closeAllSubWindows();
+}
+
+TEST_F(Reading, ARewrittenReportReloadsAtTheSamePageUnlessEditsAreKept) {
+    QPointer<TvlmPreviewForm> form = Open();
+    ASSERT_TRUE(form);
+    auto* watcher = form->findChild<TvlmReloadWatcher*>("ReloadWatcher");
+    ASSERT_TRUE(watcher);
+    form->Preview()->Model().SetPageNo(3);
+    // The report engine writes the report again with two more pages.
+    std::string xml = InvoiceXml();
+    const std::string page =
+        xml.substr(xml.find("<TvlmReportPage"), xml.find("</TvlmReportPage>") - xml.find("<TvlmReportPage") +
+                                                    std::string("</TvlmReportPage>").size());
+    xml.insert(xml.find("</previewpages>"), page + page);
+    QSignalSpy reloaded(watcher, &TvlmReloadWatcher::reloaded);
+    WriteFile(dir_, "invoice.vl3", xml);
+    ASSERT_TRUE(reloaded.wait(10000));
+    EXPECT_EQ(form->Report().PreviewPages().Count(), 6);
+    EXPECT_EQ(form->Preview()->Model().PageNo(), 3);
+
+    // With a page deleted and not saved, the user is asked; No keeps the window as it is.
+    ModalHand hand;
+    hand.answer = QMessageBox::No;
+    form->DeletePage();
+    ASSERT_TRUE(form->Modified());
+    WriteFile(dir_, "invoice.vl3", InvoiceXml());
+    QTest::qWait(TvlmReloadWatcher::kSettleMs * 3);
+    EXPECT_EQ(reloaded.count(), 1);
+    EXPECT_EQ(hand.messages.size(), 1);
+    EXPECT_EQ(form->Report().PreviewPages().Count(), 5);
     main_->MdiArea()->closeAllSubWindows();
 }
