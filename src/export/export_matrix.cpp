@@ -274,6 +274,7 @@ void TvlmIEMatrix::AddObject(TvlmView& view) {
         object->HasText = true;
     } else if (kind == Kind::Line) {
         object->HasText = true;
+        object->IsLine = true;
         if (object->Width < 0) object->Left += object->Width, object->Width = -object->Width;
         if (object->Height < 0) object->Top += object->Height, object->Height = -object->Height;
         const double thin = Tolerance >= 1 ? Tolerance : 1;
@@ -424,6 +425,7 @@ void TvlmIEMatrix::BuildCellMap() {
         if (o.Style && o.Style->Color == kNoColor) {
             const int32_t under = CellAt(p.Col, p.Row);
             const TvlmIEMObject* below = ObjectByIndex(under);
+            if (below && !o.IsLine) TakeFrameSides(p, *placements_[static_cast<size_t>(under)]);
             if (below && below->Style && below->Style->Color != o.Style->Color &&
                 below->Style->Color != o.Style->Font.Color()) {
                 TvlmIEMStyle copy = *o.Style;
@@ -434,6 +436,36 @@ void TvlmIEMatrix::BuildCellMap() {
         for (int32_t r = p.Row; r < p.Row + p.RowSpan; ++r)
             for (int32_t c = p.Col; c < p.Col + p.ColSpan; ++c) Cell(c, r) = static_cast<int32_t>(i);
     }
+}
+
+void TvlmIEMatrix::TakeFrameSides(TvlmIEMObjectList& p, const TvlmIEMObjectList& under) {
+    // A transparent cell on a framed one shows the frame where their edges meet, as the
+    // page does; without this only the gaps between such cells would keep the frame.
+    TvlmIEMObject& o = *p.Item;
+    const TvlmIEMStyle* below = under.Item->Style;
+    if (!below || !(below->FrameTyp & 15)) return;
+    const bool withinCols = p.Col >= under.Col && p.Col + p.ColSpan <= under.Col + under.ColSpan;
+    const bool withinRows = p.Row >= under.Row && p.Row + p.RowSpan <= under.Row + under.RowSpan;
+    uint8_t add = 0;
+    if (withinCols && (below->FrameTyp & kTop) && p.Row == under.Row) add |= kTop;
+    if (withinCols && (below->FrameTyp & kBottom) && p.Row + p.RowSpan == under.Row + under.RowSpan)
+        add |= kBottom;
+    if (withinRows && (below->FrameTyp & kLeft) && p.Col == under.Col) add |= kLeft;
+    if (withinRows && (below->FrameTyp & kRight) && p.Col + p.ColSpan == under.Col + under.ColSpan)
+        add |= kRight;
+    const uint8_t own = o.Style->FrameTyp & 15;
+    add = static_cast<uint8_t>(add & ~own);
+    if (!add) return;
+    // One frame per cell: sides are taken only when they look like the cell's own.
+    if (own && (o.Style->FrameWidth != below->FrameWidth || o.Style->FrameColor != below->FrameColor ||
+                o.Style->FrameStyle != below->FrameStyle))
+        return;
+    TvlmIEMStyle copy = *o.Style;
+    copy.FrameTyp = static_cast<uint8_t>(own | add);
+    copy.FrameWidth = below->FrameWidth;
+    copy.FrameColor = below->FrameColor;
+    copy.FrameStyle = below->FrameStyle;
+    SetStyle(o, copy);
 }
 
 void TvlmIEMatrix::CutFragments() {

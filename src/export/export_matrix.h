@@ -64,6 +64,8 @@ struct TvlmIEMObject {
     bool HasText = true;
     // The text still carries the memo's style tags (tags allowed and not stripped).
     bool StyleTags = false;
+    // A cell made from a straight line (or a rectangle's side): its frame side is all it is.
+    bool IsLine = false;
     double Left = 0, Top = 0, Width = 0, Height = 0;
     std::unique_ptr<TvlmIEMPicture> Picture;
     TvlmIEMObject* Origin = nullptr;  // the object a fragment was cut from; not owned
@@ -156,6 +158,7 @@ class TvlmIEMatrix {
     void OrderLines(std::vector<double>& lines, double maxGap);
     void Place(TvlmIEMObjectList& p) const;
     void BuildCellMap();
+    void TakeFrameSides(TvlmIEMObjectList& p, const TvlmIEMObjectList& under);
     void CutFragments();
     void SlicePictures(std::vector<TvlmIEMObject*>& fragments);
     void MergeFrameSides();

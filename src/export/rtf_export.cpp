@@ -246,8 +246,14 @@ std::string TvlmRTFExport::PictureGroup(const plat::Bitmap& bitmap, double width
     std::string s = "{\\sb0\\li0\\sl0\\slmult0 {\\pict\\wmetafile8\\picw" +
                     Num(plat::Round(static_cast<double>(plat::Round(width)) * 25.3)) + "\\pich" +
                     Num(plat::Round(static_cast<double>(plat::Round(height)) * 25.3)) +
+                    // Shown at the size of its cell (the cells' own factors), so that the pieces
+                    // of a cut picture meet as they do on the page.
+                    "\\picwgoal" + Num(plat::Round(static_cast<double>(plat::Round(width)) * 14.9)) +
+                    "\\pichgoal" + Num(plat::Round(static_cast<double>(plat::Round(height)) * 14.2)) +
                     " \\picbmp\\picbpp4\r\n";
-    const std::string bmp = plat::EncodeBmp24(bitmap);
+    // Pictures are most of a long report's file: an indexed one where the colours allow it.
+    std::string bmp = plat::EncodeBmpIndexed(bitmap);
+    if (bmp.empty()) bmp = plat::EncodeBmp24(bitmap);
     const uint32_t size = static_cast<uint32_t>(bmp.size());
     const uint32_t words = size / 2 + 7;
     const uint32_t w = static_cast<uint32_t>(bitmap.Width()), h = static_cast<uint32_t>(bitmap.Height());
@@ -378,7 +384,9 @@ void TvlmRTFExport::WriteDocument(TvlmExportFile& out) {
             // edge: the filler under a wider page must not widen this one.
             const int64_t edge = std::min(plat::Round((o->Left + o->Width - sect.margin) * 14.9), sect.limit);
             if (edge <= lastEdge) continue;
-            const std::string cellx = "\\cltxlrtb\\cellx" + Num(edge);
+            // Left-to-right text and top alignment are the readers' defaults; on every cell of
+            // a long report they would only add size.
+            const std::string cellx = "\\cellx" + Num(edge);
             const auto started = startedIn.find(o);
             const bool continues = started != startedIn.end() && started->second == page;
             if (o->Written == r + 1) continue;
@@ -386,9 +394,8 @@ void TvlmRTFExport::WriteDocument(TvlmExportFile& out) {
                 if (p.RowSpan > 1) d += "\\clvmgf";
                 if ((static_cast<uint32_t>(st.Color) & 0xFFFFFF) != 0xFFFFFF)
                     d += "\\clcbpat" + Num(ColorNumber(st.Color));
-                d += st.VAlign == vaBottom   ? "\\clvertalb"
-                     : st.VAlign == vaCenter ? "\\clvertalc"
-                                             : "\\clvertalt";
+                if (st.VAlign == vaBottom) d += "\\clvertalb";
+                if (st.VAlign == vaCenter) d += "\\clvertalc";
                 d += Borders(st) + cellx;
                 if (o->Written != -1) {
                     // A tall object that began on an earlier page has its content there.

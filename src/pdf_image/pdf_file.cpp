@@ -8,6 +8,7 @@
 #include "objects/page.h"
 #include "pdf_image/pdf_file_sfnt.h"
 #include "pdf_image/pdf_spool.h"
+#include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/font.h"
 #include "platform/stream.h"
@@ -94,7 +95,15 @@ void TvlmPDFFile::WriteToStream(TvlmPDFOutput& out) {
     out.Line("<<");
     out.Line("/Type /Catalog");
     out.Line("/Pages 3 0 R");
-    out.Line("/PageMode /UseNone");
+    // Objects past the fixed numbering: the outline, then each page's link annotations.
+    const int32_t extra = PageBase + 2 * static_cast<int32_t>(Pages.size()) + 1;
+    int32_t next = extra + (Outline.empty() ? 0 : 1 + static_cast<int32_t>(Outline.size()));
+    for (const auto& p : Pages) {
+        p->FirstLinkObject = next;
+        next += static_cast<int32_t>(p->Links.size());
+    }
+    if (!Outline.empty()) out.Line("/Outlines " + std::to_string(extra) + " 0 R");
+    out.Line(Outline.empty() ? "/PageMode /UseNone" : "/PageMode /UseOutlines");
     out.Line("/PageLayout /SinglePage");
     out.Line(">>");
     out.Line("endobj");
@@ -129,7 +138,10 @@ void TvlmPDFFile::WriteToStream(TvlmPDFOutput& out) {
     for (const auto& p : Pages) {
         p->WriteToStream(out);
         highest = std::max(highest, PageObjectNumber(p->Number) + 1);
+        if (!p->Links.empty())
+            highest = std::max(highest, p->FirstLinkObject + static_cast<int32_t>(p->Links.size()) - 1);
     }
+    if (!Outline.empty()) highest = std::max(highest, WriteOutline(out, extra));
 
     XrefOffset = out.Position();
     const std::vector<uint64_t>& offsets = out.Offsets();
@@ -154,4 +166,85 @@ void TvlmPDFFile::WriteToStream(TvlmPDFOutput& out) {
     out.Line("startxref");
     out.Line(std::to_string(XrefOffset));
     out.Line("%%EOF");
+}
+
+// ---- navigation ----
+
+std::string TvlmPDFFile::Utf16String(std::string_view ansi) {
+    static const char* const hex = "0123456789ABCDEF";
+    std::string out = "<FEFF";
+    auto unit = [&out](uint32_t u) {
+        for (int shift = 12; shift >= 0; shift -= 4) out += hex[(u >> shift) & 15];
+    };
+    for (char32_t c : plat::AnsiToUnicode(ansi)) {
+        if (c < 0x20) c = U' ';  // line breaks and controls of a title
+        if (c >= 0x10000 && c <= 0x10FFFF) {
+            const uint32_t v = static_cast<uint32_t>(c) - 0x10000;
+            unit(0xD800 + (v >> 10));
+            unit(0xDC00 + (v & 0x3FF));
+        } else {
+            unit(c > 0xFFFF ? 0xFFFD : static_cast<uint32_t>(c));
+        }
+    }
+    return out + ">";
+}
+
+std::string TvlmPDFFile::Destination(int32_t page, double top) const {
+    const TvlmPDFPage& p = *Pages[static_cast<size_t>(page - 1)];
+    return "[" + std::to_string(PageObjectNumber(page)) + " 0 R /XYZ 0 " + TvlmPDFToolkit::Number(p.Y(top)) +
+           " null]";
+}
+
+int32_t TvlmPDFFile::WriteOutline(TvlmPDFOutput& out, int32_t first) {
+    // Items are objects first + 1 + i; the tree is walked by index lists, never recursively.
+    const size_t n = Outline.size();
+    std::vector<std::vector<int32_t>> children(n + 1);  // the last list is the root's
+    for (size_t i = 0; i < n; ++i) {
+        const int32_t parent = Outline[i].Parent;
+        const bool valid = parent >= 0 && static_cast<size_t>(parent) < i;
+        children[valid ? static_cast<size_t>(parent) : n].push_back(static_cast<int32_t>(i));
+    }
+    auto number = [first](int32_t i) { return std::to_string(first + 1 + i) + " 0 R"; };
+    const std::vector<int32_t>& top = children[n];
+    out.BeginObject(first);
+    out.Line("<<");
+    out.Line("/Type /Outlines");
+    if (!top.empty()) {
+        out.Line("/First " + number(top.front()));
+        out.Line("/Last " + number(top.back()));
+    }
+    out.Line("/Count " + std::to_string(top.size()));
+    out.Line(">>");
+    out.Line("endobj");
+    // Parent and neighbours of each item.
+    std::vector<int32_t> parentOf(n, -1), prev(n, -1), next(n, -1);
+    for (size_t list = 0; list <= n; ++list) {
+        const std::vector<int32_t>& c = children[list];
+        for (size_t k = 0; k < c.size(); ++k) {
+            const size_t i = static_cast<size_t>(c[k]);
+            parentOf[i] = list == n ? -1 : static_cast<int32_t>(list);
+            if (k > 0) prev[i] = c[k - 1];
+            if (k + 1 < c.size()) next[i] = c[k + 1];
+        }
+    }
+    for (size_t i = 0; i < n; ++i) {
+        const TvlmPDFOutlineItem& item = Outline[i];
+        out.BeginObject(first + 1 + static_cast<int32_t>(i));
+        out.Line("<<");
+        out.Line("/Title " + Utf16String(item.Title));
+        out.Line("/Parent " + (parentOf[i] < 0 ? std::to_string(first) + " 0 R" : number(parentOf[i])));
+        if (prev[i] >= 0) out.Line("/Prev " + number(prev[i]));
+        if (next[i] >= 0) out.Line("/Next " + number(next[i]));
+        const std::vector<int32_t>& c = children[i];
+        if (!c.empty()) {
+            out.Line("/First " + number(c.front()));
+            out.Line("/Last " + number(c.back()));
+            out.Line("/Count -" + std::to_string(c.size()));  // closed
+        }
+        if (item.DestPage >= 1 && static_cast<size_t>(item.DestPage) <= Pages.size())
+            out.Line("/Dest " + Destination(item.DestPage, item.DestTop));
+        out.Line(">>");
+        out.Line("endobj");
+    }
+    return first + static_cast<int32_t>(n);
 }

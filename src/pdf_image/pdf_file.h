@@ -145,6 +145,22 @@ class TvlmPDFFont : public TvlmPDFElement {
     std::map<uint32_t, char32_t> glyphs_;
 };
 
+// A link area of a page: to a place in the document or to a web or mail address.
+struct TvlmPDFLink {
+    double Left = 0, Top = 0, Width = 0, Height = 0;  // report units on the page
+    int32_t DestPage = 0;                             // 1-based page of the document; 0 for Uri
+    double DestTop = 0;                               // report units from the paper's top edge
+    std::string Uri;                                  // ASCII, checked by the caller
+};
+
+// An entry of the document's bookmarks, in tree order: its parent comes before it.
+struct TvlmPDFOutlineItem {
+    std::string Title;     // ANSI
+    int32_t Parent = -1;   // index of the parent item, -1 at the top
+    int32_t DestPage = 0;  // 1-based page of the document; 0 when it has no page here
+    double DestTop = 0;    // report units from the paper's top edge
+};
+
 class TvlmPDFPage : public TvlmPDFElement {
   public:
     TvlmPDFPage(TvlmPDFFile& file, int32_t number, double width, double height);
@@ -153,6 +169,9 @@ class TvlmPDFPage : public TvlmPDFElement {
     TvlmPDFFile* File;  // owner; not owned
     std::string Content;
     double Width, Height;  // points
+    std::vector<TvlmPDFLink> Links;
+    // The object number of the first link annotation (set when writing).
+    int32_t FirstLinkObject = 0;
 
     double X(double x) const { return x * 0.75; }
     double Y(double y) const { return Height - y * 0.75; }
@@ -196,6 +215,8 @@ class TvlmPDFFile : public TvlmPDFElement {
     // "YYYYMMDDHHMMSS" for the creation and modification dates; empty means the local time
     // when the document is written.
     std::string Timestamp;
+    // Bookmarks (none: no outline in the document).
+    std::vector<TvlmPDFOutlineItem> Outline;
 
     // A page of the report page's size.
     TvlmPDFPage& AddPage(const TvlmReportPage& page);
@@ -223,8 +244,14 @@ class TvlmPDFFile : public TvlmPDFElement {
     static std::string Deflate(std::string_view bytes);
     // Object number of page k's dictionary (k from 1).
     int32_t PageObjectNumber(int32_t k) const { return PageBase + 2 * k - 1; }
+    // "[page 0 R /XYZ 0 y null]": a page and a height on it (report units from the top).
+    std::string Destination(int32_t page, double top) const;
+    // A text string in UTF-16 with its byte order mark, as hexadecimal (ANSI in).
+    static std::string Utf16String(std::string_view ansi);
 
   private:
+    // The outline objects from first; returns the highest number written.
+    int32_t WriteOutline(TvlmPDFOutput& out, int32_t first);
     std::map<const plat::FontFace*, bool> embeddable_;
     std::unique_ptr<TvlmPDFSpool> spool_;
 };

@@ -323,6 +323,12 @@ void TvlmPDFPage::WriteToStream(TvlmPDFOutput& out) {
     out.Line("/ProcSet [/PDF /Text /ImageC ]");
     out.Line(">>");
     out.Line("/Contents " + std::to_string(number + 1) + " 0 R");
+    if (!Links.empty()) {
+        std::string annots = "/Annots [";
+        for (size_t i = 0; i < Links.size(); ++i)
+            annots += std::to_string(FirstLinkObject + static_cast<int32_t>(i)) + " 0 R ";
+        out.Line(annots + "]");
+    }
     out.Line(">>");
     out.Line("endobj");
 
@@ -337,4 +343,21 @@ void TvlmPDFPage::WriteToStream(TvlmPDFOutput& out) {
     if (spooledCompressed_) out.Line("");
     out.Line("endstream");
     out.Line("endobj");
+
+    for (size_t i = 0; i < Links.size(); ++i) {
+        const TvlmPDFLink& link = Links[i];
+        out.BeginObject(FirstLinkObject + static_cast<int32_t>(i));
+        out.Line("<<");
+        out.Line("/Type /Annot");
+        out.Line("/Subtype /Link");
+        out.Line("/Rect [" + N(X(link.Left)) + " " + N(Y(link.Top + link.Height)) + " " +
+                 N(X(link.Left + link.Width)) + " " + N(Y(link.Top)) + "]");
+        out.Line("/Border [0 0 0]");
+        if (link.DestPage > 0)
+            out.Line("/Dest " + File->Destination(link.DestPage, link.DestTop));
+        else
+            out.Line("/A << /S /URI /URI (" + TvlmPDFToolkit::ContentString(link.Uri) + ") >>");
+        out.Line(">>");
+        out.Line("endobj");
+    }
 }

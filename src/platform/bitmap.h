@@ -77,6 +77,9 @@ Bitmap DecodeIconDib(std::string_view dib);
 // bitmap as PNG or JPEG, or one too large for the format, throws plat::Error.
 std::string EncodePng(const Bitmap& bitmap);
 std::string EncodeBmp24(const Bitmap& bitmap);
+// A bottom-up 8-bit BMP file with the picture's own palette, or "" when it has more than 256
+// colours: a third of the 24-bit file for the flat pictures reports mostly hold.
+std::string EncodeBmpIndexed(const Bitmap& bitmap);
 std::string EncodeJpeg(const Bitmap& bitmap, int quality);
 
 }  // namespace plat

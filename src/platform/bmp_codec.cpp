@@ -7,6 +7,8 @@
 #include <bit>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/bitmap.h"
 #include "platform/errors.h"
@@ -336,6 +338,46 @@ Bitmap DecodeIconDib(std::string_view dib) {
         uint32_t* dst = out.Row(static_cast<int32_t>(d.topDown ? r : d.height - 1 - r));
         for (int64_t x = 0; x < n; ++x)
             if (row[x >> 3] & (0x80 >> (x & 7))) dst[x] = 0;
+    }
+    return out;
+}
+
+std::string EncodeBmpIndexed(const Bitmap& bitmap) {
+    const int32_t w = bitmap.Width(), h = bitmap.Height();
+    std::vector<uint32_t> palette;
+    std::unordered_map<uint32_t, uint8_t> index;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const uint32_t c = bitmap.Pixel(x, y) & 0xFFFFFF;
+            if (index.count(c)) continue;
+            if (palette.size() == 256) return {};
+            index.emplace(c, static_cast<uint8_t>(palette.size()));
+            palette.push_back(c);
+        }
+    const uint64_t stride = RowStride(w, 8);
+    const uint64_t imageSize = stride * static_cast<uint64_t>(h);
+    const uint64_t headers = kFileHeaderSize + kInfoHeaderSize + 4 * palette.size();
+    if (headers + imageSize > UINT32_MAX) throw Error("The picture is too large for a BMP file");
+    std::string out(static_cast<size_t>(headers + imageSize), '\0');
+    out[0] = 'B';
+    out[1] = 'M';
+    Put32(out, 2, static_cast<uint32_t>(out.size()));
+    Put32(out, 10, static_cast<uint32_t>(headers));
+    Put32(out, 14, kInfoHeaderSize);
+    Put32(out, 18, static_cast<uint32_t>(w));
+    Put32(out, 22, static_cast<uint32_t>(h));
+    Put16(out, 26, 1);
+    Put16(out, 28, 8);
+    Put32(out, 34, static_cast<uint32_t>(imageSize));
+    Put32(out, 38, 3780);  // 96 dpi in pixels per metre
+    Put32(out, 42, 3780);
+    Put32(out, 46, static_cast<uint32_t>(palette.size()));
+    for (size_t i = 0; i < palette.size(); ++i)
+        Put32(out, kFileHeaderSize + kInfoHeaderSize + 4 * i, palette[i]);
+    for (int32_t y = 0; y < h; ++y) {
+        char* row = out.data() + headers + static_cast<uint64_t>(h - 1 - y) * stride;
+        const uint32_t* src = bitmap.Row(y);
+        for (int32_t x = 0; x < w; ++x) row[x] = static_cast<char>(index[src[x] & 0xFFFFFF]);
     }
     return out;
 }

@@ -3,6 +3,7 @@
 #include <zstd.h>
 
 #include <new>
+#include <system_error>
 
 #include "platform/errors.h"
 
@@ -37,16 +38,20 @@ void TvlmKeptStore::Flush() {
 }
 
 void TvlmKeptStore::Seal() {
-    Chunk* chunk;
+    bool start = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        chunk = &chunks_.emplace_back();
+        Chunk* chunk = &chunks_.emplace_back();
         chunk->rawSize = open_.size();
         chunk->bytes = std::move(open_);
         queue_.push_back(chunk);
+        start = !working_;
+        working_ = true;
     }
     open_ = std::string();
-    if (!worker_.joinable()) {
+    if (start) {
+        // The worker of an earlier read has finished: it is collected before a new one runs.
+        if (worker_.joinable()) worker_.join();
         try {
             worker_ = std::thread([this] { Work(); });
         } catch (const std::system_error&) {
@@ -54,6 +59,7 @@ void TvlmKeptStore::Seal() {
             std::lock_guard<std::mutex> lock(mutex_);
             for (Chunk* c : queue_) c->done = true;
             queue_.clear();
+            working_ = false;
         }
     }
     changed_.notify_all();
@@ -63,9 +69,13 @@ void TvlmKeptStore::Work() {
     for (;;) {
         Chunk* chunk;
         {
-            std::unique_lock<std::mutex> lock(mutex_);
-            changed_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-            if (stopping_) return;
+            // The thread ends once nothing is left to pack: a document that stays open does
+            // not keep an idle thread.
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (stopping_ || queue_.empty()) {
+                working_ = false;
+                return;
+            }
             chunk = queue_.front();
             queue_.pop_front();
         }

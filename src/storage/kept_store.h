@@ -4,9 +4,9 @@
 // A piece is read back by decompressing its chunk (the last one read stays at hand, so
 // reading pages in order decompresses each chunk once).
 //
-// Append and Read belong to one thread (the one that reads and uses the document); the
-// worker only ever touches chunks handed to it, and Read waits for a chunk it is still
-// compressing.
+// The worker runs only while chunks wait to be packed. Append and Read belong to one thread
+// (the one that reads and uses the document); the worker only ever touches chunks handed
+// to it, and Read waits for a chunk it is still compressing.
 #pragma once
 
 #include <condition_variable>
@@ -62,5 +62,6 @@ class TvlmKeptStore {
     std::condition_variable changed_;
     std::deque<Chunk*> queue_;
     bool stopping_ = false;
+    bool working_ = false;  // a worker runs (it ends when the queue is empty)
     std::thread worker_;
 };

@@ -287,6 +287,36 @@ TEST(ExportMatrix, PicturesAreRenderedWithTheirTopLeftAtOneOne) {
     EXPECT_FALSE(bare.ObjectByIndex(0)->Picture);
 }
 
+TEST(ExportMatrix, TransparentCellsShowTheFrameOfTheBoxUnderThem) {
+    // A filled, framed row box under three memos: the transparent ones take the box's sides
+    // along their shared edges, so the row's outline runs on; the filled one keeps its own.
+    Matrix m;
+    TvlmShapeView box;
+    box.Color = 0xF0F0F0;
+    box.Frame.Color = 0x0000FF;
+    box.SetBounds(0, 0, 150, 20);
+    m.AddObject(box);
+    m.Add(MemoAt(0, 0, 40, 20));
+    m.Add(MemoAt(60, 0, 40, 20));
+    auto filled = MemoAt(110, 0, 40, 20);
+    filled->Color = 0x00FFFF;
+    m.Add(std::move(filled));
+    m.Prepare();
+    ASSERT_EQ(m.ColCount(), 6);  // 0 40 60 100 110 150
+    struct Case {
+        int col;
+        uint8_t sides;
+    } cases[] = {{0, 1 | 4 | 8}, {1, 4 | 8}, {2, 4 | 8}, {3, 4 | 8}, {4, 0}};
+    for (const Case& c : cases) {
+        const TvlmIEMObject* o = m.ObjectAt(c.col, 0);
+        ASSERT_TRUE(o && o->Style) << c.col;
+        EXPECT_EQ(o->Style->FrameTyp, c.sides) << "column " << c.col;
+        if (c.sides) {
+            EXPECT_EQ(o->Style->FrameColor, 0x0000FF) << c.col;
+        }
+    }
+}
+
 TEST(ExportMatrix, EachPieceOfAPictureShowsItsOwnSlice) {
     // A 100 x 20 picture, left half red and right half blue, with a memo over its middle
     // third: the visible pieces show their own part, sized to their cells.

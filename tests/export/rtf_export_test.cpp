@@ -139,15 +139,27 @@ TEST(RTFExport, EachSectionsRowsFitItsOwnPaper) {
 TEST(RTFExport, PictureGroupWrapsTheBitmapInAMetafile) {
     plat::Bitmap bitmap(3, 2, 0xFFFF0000);
     std::string g = TvlmRTFExport::PictureGroup(bitmap, 2, 1);
-    const std::string bmp = plat::EncodeBmp24(bitmap);  // 54 + 2 rows of 12 bytes = 78
-    ASSERT_EQ(bmp.size(), 78u);
-    const uint32_t words = 78 / 2 + 7;  // 46 = 0x2e
+    // One colour: an 8-bit BMP of 54 bytes of headers, a palette of one and 2 rows of 4.
+    const std::string bmp = plat::EncodeBmpIndexed(bitmap);
+    ASSERT_EQ(bmp.size(), 66u);
+    const uint32_t words = 66 / 2 + 7;  // 40 = 0x28
     EXPECT_EQ(g.substr(0, g.find("\r\n")),
-              "{\\sb0\\li0\\sl0\\slmult0 {\\pict\\wmetafile8\\picw51\\pich25 \\picbmp\\picbpp4");
-    EXPECT_NE(g.find("\r\n0100090000035200000000002E0000000000"), std::string::npos) << g;
-    EXPECT_EQ(words + 36, 0x52u);
+              "{\\sb0\\li0\\sl0\\slmult0 {\\pict\\wmetafile8\\picw51\\pich25\\picwgoal30\\pichgoal14 "
+              "\\picbmp\\picbpp4");
+    EXPECT_NE(g.find("\r\n0100090000034C0000000000280000000000"), std::string::npos) << g;
+    EXPECT_EQ(words + 36, 0x4Cu);
     EXPECT_NE(g.find("0c0202000300"), std::string::npos);
-    EXPECT_NE(g.find("2E000000430f2000cc00000002000300000000000200030000000000\r\n28000000"),
+    EXPECT_NE(g.find("28000000430f2000cc00000002000300000000000200030000000000\r\n28000000"),
+              std::string::npos);
+    // Many colours keep the 24-bit form.
+    plat::Bitmap rainbow(300, 1);
+    for (int x = 0; x < 300; ++x) rainbow.SetPixel(x, 0, 0xFF000000u | static_cast<uint32_t>(x * 55));
+    EXPECT_EQ(plat::EncodeBmpIndexed(rainbow), "");
+    EXPECT_NE(TvlmRTFExport::PictureGroup(rainbow, 300, 1)
+                  .find("\r\n28000000"
+                        "2C010000"
+                        "01000000"
+                        "01001800"),
               std::string::npos);
     EXPECT_EQ(g.substr(g.size() - 13), "030000000000}");
 

@@ -1,6 +1,7 @@
 // The PDF export filter: its published properties, what a run writes, and that a run which
 // fails leaves no file behind (and an existing target as it was).
 #include "pdf_image/pdf_export.h"
+#include "pdf_image/pdf_file.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -27,7 +28,8 @@ namespace {
 using testsupport::TempDir;
 
 // Pages with one named memo each (and one unnamed); the second page is landscape.
-std::unique_ptr<TvlmReport> Report(int pages, const std::string& extraObjects = "") {
+std::unique_ptr<TvlmReport> Report(int pages, const std::string& extraObjects = "",
+                                   const std::string& tail = "") {
     std::string xml;
     for (int i = 0; i < pages; ++i) {
         xml += i == 1 ? "<TvlmReportPage Name=\"P\" Orientation=\"poLandscape\" PaperWidth=\"297\" "
@@ -40,7 +42,10 @@ std::unique_ptr<TvlmReport> Report(int pages, const std::string& extraObjects = 
             "\"/><TvlmMemoView Left=\"10\" Top=\"40\" Width=\"200\" Height=\"20\" Memo.Text=\"unnamed\"/>" +
             extraObjects + "</TvlmReportPage>";
     }
-    return testsupport::ReportFromXml(testsupport::ReportXml(xml));
+    // The outline and anchors follow the pages in the file.
+    std::string doc = testsupport::ReportXml(xml);
+    doc.insert(doc.rfind("</preparedreport>"), tail);
+    return testsupport::ReportFromXml(doc);
 }
 
 int Count(const std::string& text, const std::string& what) {
@@ -165,6 +170,58 @@ TEST(PdfExport, FailedRunsLeaveNoFileAndTheOldOneUnchanged) {
         EXPECT_THROW(RunExport(report->PreviewPages(), &f), plat::FileError);
     }
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"old.pdf"});
+}
+
+TEST(PdfExport, OutlineBecomesBookmarksAndLinksBecomeAnnotations) {
+    TempDir dir;
+    const std::string links =
+        "<TvlmMemoView Name=\"ToPage\" Left=\"10\" Top=\"70\" Width=\"100\" Height=\"20\" URL=\"@3\" "
+        "Memo.Text=\"p3\"/>"
+        "<TvlmMemoView Name=\"ToAnchor\" Left=\"10\" Top=\"100\" Width=\"100\" Height=\"20\" URL=\"#total\" "
+        "Memo.Text=\"a\"/>"
+        "<TvlmMemoView Name=\"Web\" Left=\"10\" Top=\"130\" Width=\"100\" Height=\"20\" "
+        "URL=\"https://example.com/a b\" Memo.Text=\"w\"/>"
+        "<TvlmMemoView Name=\"Script\" Left=\"10\" Top=\"160\" Width=\"100\" Height=\"20\" "
+        "URL=\"javascript:alert(1)\" Memo.Text=\"s\"/>"
+        "<TvlmMemoView Name=\"Gone\" Left=\"10\" Top=\"190\" Width=\"100\" Height=\"20\" URL=\"@2\" "
+        "Memo.Text=\"g\"/>";
+    const std::string outline =
+        "<outline><item text=\"Cover\" page=\"0\" top=\"0\"><item text=\"Total\" page=\"2\" top=\"100\"/>"
+        "<item text=\"Skipped\" page=\"1\" top=\"0\"/></item><item text=\"End\" page=\"2\" "
+        "top=\"0\"/></outline>"
+        "<anchors><item text=\"total\" page=\"2\" top=\"100\"/></anchors>";
+    auto report = Report(3, links, outline);
+    TvlmPDFExport f(true);
+    f.FileName = dir.File("nav.pdf");
+    f.Compressed = false;
+    f.PageRange = "1,3";
+    RunExport(report->PreviewPages(), &f);
+    std::string pdf = plat::ReadWholeFile(f.FileName);
+    // One font (5); pages 10 and 12; the outline 14 to 18; then the links of each page, 19 on.
+    EXPECT_NE(pdf.find("/Outlines 14 0 R\r\n/PageMode /UseOutlines\r\n"), std::string::npos) << pdf;
+    EXPECT_NE(pdf.find("14 0 obj\r\n<<\r\n/Type /Outlines\r\n/First 15 0 R\r\n/Last 16 0 R\r\n/Count 2\r\n"),
+              std::string::npos);
+    // "Cover": two children (closed), the first page's top; "Total" on the third report page,
+    // which is the document's second, 100 units below its printable top.
+    EXPECT_NE(
+        pdf.find("/Title <FEFF0043006F007600650072>\r\n/Parent 14 0 R\r\n/Next 16 0 R\r\n/First 17 0 R\r\n"
+                 "/Last 18 0 R\r\n/Count -2\r\n/Dest [10 0 R /XYZ 0 842.2500 null]"),
+        std::string::npos)
+        << pdf;
+    const std::string totalTop = "/XYZ 0 767.2500";  // 100 units (75 points) below the top
+    EXPECT_NE(
+        pdf.find("/Title <FEFF0054006F00740061006C>\r\n/Parent 15 0 R\r\n/Next 18 0 R\r\n/Dest [12 0 R " +
+                 totalTop),
+        std::string::npos);
+    // A bookmark of a page not exported stays in the tree without a destination.
+    EXPECT_NE(pdf.find("/Prev 17 0 R\r\n>>"), std::string::npos);
+    // Links: the page, the anchor and the web address; javascript and a page left out give none.
+    EXPECT_NE(pdf.find("/Annots [19 0 R 20 0 R 21 0 R ]"), std::string::npos) << pdf;
+    EXPECT_EQ(Count(pdf, "/Subtype /Link"), 6);  // three on each exported page
+    EXPECT_NE(pdf.find("/Dest [12 0 R /XYZ 0 842.2500 null]"), std::string::npos);
+    EXPECT_NE(pdf.find("/Dest [12 0 R " + totalTop), std::string::npos);
+    EXPECT_NE(pdf.find("/A << /S /URI /URI (https://example.com/a%20b) >>"), std::string::npos);
+    EXPECT_EQ(pdf.find("javascript"), std::string::npos);
 }
 
 TEST(PdfExport, DrawingProblemsGoToTheReportErrors) {

@@ -212,6 +212,15 @@ TEST_F(PdfInterop, SampleReportExportsEveryPage) {
                    text.end());
         for (const char* expected : {"頁2/4", "A-000001印表機Printer", "小計Subtotal", "4,357.42"})
             EXPECT_NE(text.find(expected), std::string::npos) << expected;
+        // The report's outline is the document's bookmarks, with their pages and places.
+        if (HaveTool("mutool")) {
+            std::string outline;
+            EXPECT_EQ(Shell("mutool show '" + pdf + "' outline", outline), 0) << outline;
+            for (const char* expected :
+                 {"\"中文報表 封面\"\t#page=1", "\t\"頁 2\"\t#page=2&zoom=nan,0,103.3465",
+                  "\t\t\"小計 Subtotal\"\t#page=2&zoom=nan,0,505.3465"})
+                EXPECT_NE(outline.find(expected), std::string::npos) << expected << "\n" << outline;
+        }
     }
 }
 

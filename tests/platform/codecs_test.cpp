@@ -380,6 +380,11 @@ TEST(BmpEncoder, Writes24BitBottomUpRowsThatDecodeBack) {
     // The first stored row is the bottom one: pixel (0,2) = B 2, G 200, R 0.
     EXPECT_EQ(file.substr(54, 3), Bytes({2, 200, 0}));
     EXPECT_EQ(DecodeBmp(file).Pixels(), b.Pixels());
+    // The indexed form: 15 colours, a palette of 15, rows of 5 bytes padded to 8.
+    const std::string indexed = EncodeBmpIndexed(b);
+    ASSERT_EQ(indexed.size(), 54u + 4 * 15 + 8 * 3);
+    EXPECT_EQ(static_cast<uint8_t>(indexed[28]), 8);
+    EXPECT_EQ(DecodeBmp(indexed).Pixels(), b.Pixels());
 }
 
 // ---------------------------------------------------------------------------------------

@@ -66,3 +66,19 @@ TEST(KeptStore, AReferenceOutsideTheStoreIsAnError) {
     ref.chunk = 5;
     EXPECT_ANY_THROW(store.Read(ref));
 }
+
+// The worker ends when nothing waits to be packed, and a later chunk starts another.
+TEST(KeptStore, TheWorkerStartsAgainAfterItRanOutOfWork) {
+    TvlmKeptStore store;
+    const std::string piece(TvlmKeptStore::kChunkBytes / 2 + 1, 'a');
+    std::vector<TvlmKeptStore::Ref> refs;
+    for (int round = 0; round < 6; ++round) {
+        refs.push_back(store.Append(piece + std::to_string(round)));
+        store.Flush();
+        // Waits for the chunk to be packed, after which the worker has nothing left.
+        EXPECT_EQ(store.Read(refs.back()), piece + std::to_string(round));
+    }
+    for (int round = 0; round < 6; ++round)
+        EXPECT_EQ(store.Read(refs[static_cast<size_t>(round)]), piece + std::to_string(round));
+    EXPECT_LT(store.MemoryUsed(), 6 * piece.size() / 2);
+}
