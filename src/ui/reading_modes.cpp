@@ -13,11 +13,14 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <exception>
 
 #include "platform/settings_store.h"
 #include "preview/report_places.h"
 #include "storage/report.h"
+#include "ui/outline_filter.h"
 #include "ui/preview_form.h"
 #include "ui/preview_widget.h"
 #include "ui/preview_workspace.h"
@@ -34,6 +37,20 @@ TvlmFileStamp StampOf(const TvlmPreviewForm& form) {
     const QFileInfo info(form.windowFilePath());
     if (form.windowFilePath().isEmpty() || !info.exists()) return {};
     return {info.absoluteFilePath().toStdString(), info.size(), info.lastModified().toSecsSinceEpoch()};
+}
+
+// Screen readers name each control: buttons and boxes by the hint the mouse shows.
+void GiveAccessibleNames(TvlmPreviewForm& form) {
+    for (QWidget* w : form.findChildren<QWidget*>()) {
+        if (!w->accessibleName().isEmpty()) continue;
+        QString name = w->toolTip();
+        if (auto* button = qobject_cast<QToolButton*>(w); button && name.isEmpty() && button->defaultAction())
+            name = button->defaultAction()->text();
+        name.remove('&');
+        if (!name.isEmpty()) w->setAccessibleName(name);
+    }
+    form.Preview()->Workspace()->setAccessibleName(QString::fromUtf8("報表頁面"));
+    form.Preview()->OutlineTree()->setAccessibleName(QString::fromUtf8("大綱"));
 }
 
 }  // namespace
@@ -165,6 +182,8 @@ void TvlmReadingModes::Attach(TvlmPreviewForm& form) {
     if (SelectionOf(form)) return;
     auto* tool = new TvlmTextSelectionTool(*form.Preview(), form);
     tool->setObjectName(kToolName);
+    new TvlmOutlineFilter(*form.Preview()->OutlineTree());
+    GiveAccessibleNames(form);
     auto* watcher = new TvlmReloadWatcher(form, [this] { return reload_->isChecked(); });
     watcher->setObjectName("ReloadWatcher");
     form.installEventFilter(this);

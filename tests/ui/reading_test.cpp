@@ -20,6 +20,7 @@
 #include "storage/preview_pages.h"
 #include "storage/report.h"
 #include "ui/main_form.h"
+#include "ui/outline_filter.h"
 #include "ui/preview_form.h"
 #include "ui/preview_widget.h"
 #include "ui/preview_workspace.h"
@@ -223,4 +224,28 @@ TEST_F(Reading, ARewrittenReportReloadsAtTheSamePageUnlessEditsAreKept) {
     EXPECT_EQ(hand.messages.size(), 1);
     EXPECT_EQ(form->Report().PreviewPages().Count(), 5);
     main_->MdiArea()->closeAllSubWindows();
+}
+
+TEST(OutlineFilter, KeepsMatchesWithTheirParentsAndCopesWithDepth) {
+    QTreeWidget tree;
+    auto* a = new QTreeWidgetItem(&tree, {QString::fromUtf8("第一章")});
+    auto* sub = new QTreeWidgetItem(a, {QString::fromUtf8("銷售 Total")});
+    auto* other = new QTreeWidgetItem(a, {QString::fromUtf8("其他")});
+    auto* b = new QTreeWidgetItem(&tree, {QString::fromUtf8("第二章")});
+    TvlmOutlineFilter::Filter(tree, "total");
+    EXPECT_FALSE(a->isHidden());
+    EXPECT_FALSE(sub->isHidden());
+    EXPECT_TRUE(other->isHidden());
+    EXPECT_TRUE(b->isHidden());
+    TvlmOutlineFilter::Filter(tree, "");
+    EXPECT_FALSE(other->isHidden());
+    EXPECT_FALSE(b->isHidden());
+
+    // An outline nested far deeper than any call stack would take.
+    QTreeWidgetItem* deep = b;
+    for (int i = 0; i < 20000; ++i) deep = new QTreeWidgetItem(deep, {QString::number(i)});
+    TvlmOutlineFilter::Filter(tree, "19999");
+    EXPECT_FALSE(b->isHidden());
+    EXPECT_TRUE(a->isHidden());
+    EXPECT_FALSE(deep->isHidden());
 }
