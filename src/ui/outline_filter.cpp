@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QSplitter>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <vector>
@@ -18,6 +19,8 @@ TvlmOutlineFilter::TvlmOutlineFilter(QTreeWidget& tree) : QObject(&tree), tree_(
     box_->setPlaceholderText(QString::fromUtf8("篩選大綱"));
     box_->setAccessibleName(QString::fromUtf8("篩選大綱"));
     box_->setClearButtonEnabled(true);
+    for (QToolButton* clear : box_->findChildren<QToolButton*>())
+        clear->setAccessibleName(QString::fromUtf8("清除"));
     auto* layout = new QVBoxLayout(panel_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);

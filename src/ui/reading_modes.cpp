@@ -2,11 +2,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QCursor>
 #include <QDateTime>
 #include <QEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -48,6 +50,12 @@ void GiveAccessibleNames(TvlmPreviewForm& form) {
             name = button->defaultAction()->text();
         name.remove('&');
         if (!name.isEmpty()) w->setAccessibleName(name);
+    }
+    if (auto* more = form.findChild<QToolButton*>("qt_toolbar_ext_button"))
+        more->setAccessibleName(QString::fromUtf8("更多工具"));
+    if (QComboBox* zoom = form.ZoomBox()) {
+        zoom->setAccessibleName(QString::fromUtf8("縮放比例"));
+        if (QLineEdit* edit = zoom->lineEdit()) edit->setAccessibleName(QString::fromUtf8("縮放比例"));
     }
     form.Preview()->Workspace()->setAccessibleName(QString::fromUtf8("報表頁面"));
     form.Preview()->OutlineTree()->setAccessibleName(QString::fromUtf8("大綱"));
