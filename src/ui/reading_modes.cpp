@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <exception>
@@ -136,9 +137,9 @@ TvlmReadingModes::TvlmReadingModes(QMainWindow& window, QMdiArea& mdi)
         QMenuBar* bar = window_.menuBar();
         const int y = window_.mapFromGlobal(QCursor::pos()).y();
         if (y <= 1 && !bar->isVisible())
-            bar->show();
-        else if (bar->isVisible() && y > bar->height() + 8 && !QApplication::activePopupWidget())
-            bar->hide();
+            ShowBars(true);
+        else if (bar->isVisible() && y > bar->height() + 48 && !QApplication::activePopupWidget())
+            ShowBars(false);
     });
     edge->start();
 }
@@ -151,6 +152,13 @@ void TvlmReadingModes::ShowProperties() {
     dialog.exec();
 }
 
+void TvlmReadingModes::ShowBars(bool show) {
+    window_.menuBar()->setVisible(show);
+    for (QMdiSubWindow* sub : mdi_.subWindowList())
+        if (auto* form = qobject_cast<TvlmPreviewForm*>(sub->widget()))
+            for (QToolBar* bar : form->findChildren<QToolBar*>()) bar->setVisible(show);
+}
+
 bool TvlmReadingModes::Night() const {
     return night_->isChecked();
 }
@@ -160,10 +168,10 @@ void TvlmReadingModes::SetFullScreen(bool on) {
     if (on == window_.isFullScreen()) return;
     if (on) {
         wasMaximized_ = window_.isMaximized();
-        window_.menuBar()->hide();
+        ShowBars(false);
         window_.showFullScreen();
     } else {
-        window_.menuBar()->show();
+        ShowBars(true);
         if (wasMaximized_)
             window_.showMaximized();
         else

@@ -41,6 +41,8 @@ class TvlmReadingModes : public QObject {
     void Attach(TvlmPreviewForm& form);
     void RestorePlace(TvlmPreviewForm& form);
     void RememberPlace(TvlmPreviewForm& form);
+    // The menu bar and the preview windows' tool bars, hidden in full screen.
+    void ShowBars(bool show);
 
     QMainWindow& window_;
     QMdiArea& mdi_;

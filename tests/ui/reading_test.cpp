@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolBar>
 #include <QTreeWidget>
 
 #include "platform/codepage.h"
@@ -139,10 +140,12 @@ TEST_F(Reading, FullScreenLeftWithEscAndNightViewOnThePagesOnly) {
     QApplication::processEvents();
     EXPECT_TRUE(main_->isFullScreen());
     EXPECT_FALSE(main_->menuBar()->isVisible());
+    EXPECT_FALSE(form->findChild<QToolBar*>()->isVisible());
     QTest::keyClick(form->Preview()->Workspace(), Qt::Key_Escape);
     QApplication::processEvents();
     EXPECT_FALSE(main_->isFullScreen());
     EXPECT_TRUE(main_->menuBar()->isVisible());
+    EXPECT_TRUE(form->findChild<QToolBar*>()->isVisible());
     EXPECT_FALSE(modes->FullScreenAction()->isChecked());
 
     // Paper beside the text: white by day, dark at night, white again after.
