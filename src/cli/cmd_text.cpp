@@ -48,8 +48,9 @@ int CommandText(const CliOptions& options) {
     TvlmPreviewPages& pages = report->PreviewPages();
     const std::vector<int> selected = SelectedPages(options.Get("pages"), pages.Count());
     if (tsv) {
-        // One table for all the pages, stacked as the spreadsheet exports stack them.
-        Write(TvlmTableSelection::OfPages(pages, selected, nullptr).Tsv());
+        // A table per page, one after the other: memory stays that of one page however
+        // long the report.
+        for (int index : selected) Write(TvlmTableSelection::OfPages(pages, {index}, nullptr).Tsv());
         return 0;
     }
     // Pages are parted by a form feed, as text exports part them.

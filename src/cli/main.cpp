@@ -29,7 +29,7 @@ const char* kUsage =
     "                                one line per hit: PAGE LEFT TOP RIGHT BOTTOM\n"
     "  vl3 text FILE [--pages RANGE] [--layout | --tsv]\n"
     "                                the text in reading order (pages parted by a form feed);\n"
-    "                                --layout keeps columns with blanks, --tsv gives the table\n"
+    "                                --layout keeps columns with blanks, --tsv gives tables\n"
     "  vl3 export FORMAT FILE OUT [--pages RANGE] [--current N] [--set NAME=VALUE]...\n"
     "                                FORMAT: %FORMATS%\n"
     "  vl3 print FILE [--printer NAME] [--pages RANGE] [--copies N] [--no-collate]\n"
