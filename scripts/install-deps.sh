@@ -12,6 +12,7 @@ PKGS=(
   gzip time python3
   libtiff-tools
   cups cups-client cups-filters ghostscript libcups2-dev
+  libopencc-dev libopencc-data
   libxlsxwriter-dev tidy python3-openpyxl libreoffice-writer-nogui libreoffice-calc-nogui
   chromium mupdf-tools
   qt6-base-dev xvfb xauth imagemagick shared-mime-info desktop-file-utils

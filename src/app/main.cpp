@@ -12,6 +12,7 @@
 
 #include "app/command_line.h"
 #include "app/shell_registration.h"
+#include "pdf_image/pdf_print_output.h"
 #include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/settings_store.h"
@@ -54,6 +55,8 @@ int main(int argc, char** argv) {
     plat::InstallInterruptCleanup();
     // Text exported with PrintAfter goes raw to the system's printers.
     InstallQtTextPrinting();
+    // Printed documents come from the PDF writer, like exported ones.
+    TvlmPDFPrintOutput::Install();
     std::vector<std::string> limitProblems;
     try {
         // Reports larger than the load limits allow open once the user raised them.

@@ -47,5 +47,7 @@ class TvlmCustomExportFilter;
 // or none when there is no such format.
 std::unique_ptr<TvlmCustomExportFilter> CreateExportFilter(const std::string& format);
 
+// JSON string literal of UTF-8 text.
+std::string JsonLiteral(std::string_view utf8);
 // JSON string literal of an ANSI text (converted to UTF-8).
 std::string JsonString(const std::string& ansi);

@@ -42,6 +42,8 @@ size_t Utf8SequenceLength(std::string_view s) {
     return n;
 }
 
+}  // namespace
+
 // Escapes UTF-8 text for a JSON string literal; a byte that does not belong to a valid
 // sequence becomes U+FFFD, so that the output is always valid JSON.
 std::string JsonLiteral(std::string_view u) {
@@ -88,8 +90,6 @@ std::string JsonLiteral(std::string_view u) {
     }
     return out + "\"";
 }
-
-}  // namespace
 
 std::string JsonString(const std::string& ansi) {
     return JsonLiteral(plat::AnsiToUtf8(ansi));

@@ -7,6 +7,7 @@
 #include "cli/cli.h"
 #include "export/txt_printers.h"
 #include "pdf_image/export_formats.h"
+#include "pdf_image/pdf_print_output.h"
 #include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/numbers.h"
@@ -25,7 +26,9 @@ const char* kUsage =
     "  vl3 save FILE OUT             load and save again (always compressed)\n"
     "  vl3 render FILE OUT.png [--page N] [--zoom Z]\n"
     "                                the whole sheet of page N drawn at zoom Z\n"
-    "  vl3 find FILE TEXT [--case] [--from-page N]\n"
+    "  vl3 find FILE TEXT [--case] [--from-page N] [--no-fold-width] [--variants]\n"
+    "                [--column L..R] [--match-boxes] [--context] [--json]\n"
+    "  vl3 find FILE --number EXPR [--from-page N] [--column L..R] [--context] [--json]\n"
     "                                one line per hit: PAGE LEFT TOP RIGHT BOTTOM\n"
     "  vl3 text FILE [--pages RANGE] [--layout | --tsv]\n"
     "                                the text in reading order (pages parted by a form feed);\n"
@@ -49,8 +52,9 @@ std::string Usage() {
 
 // Options that take a value; everything else starting with "--" is a flag.
 bool TakesValue(const std::string& name) {
-    static const char* withValue[] = {"codepage",  "page",    "zoom",   "pages",   "current", "set",
-                                      "from-page", "printer", "copies", "to-file", "duplex",  "number-up"};
+    static const char* withValue[] = {"codepage", "page",      "zoom",    "pages",  "current",
+                                      "set",      "from-page", "printer", "copies", "to-file",
+                                      "duplex",   "number-up", "number",  "column"};
     for (const char* n : withValue)
         if (name == n) return true;
     return false;
@@ -111,6 +115,8 @@ int main(int argc, char** argv) {
     // Text exported with PrintAfter goes raw to the system's printers.
     InstallTextPrinting(std::make_unique<TvlmSystemTextPrinting>());
     InstallCommandLinePrintingUi();
+    // Printed documents come from the PDF writer, like exported ones.
+    TvlmPDFPrintOutput::Install();
     try {
         // Reports larger than the load limits allow open once the user raised them.
         for (const std::string& problem : ReadLoadLimits(plat::SettingsStore()))

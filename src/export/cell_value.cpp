@@ -149,7 +149,7 @@ bool ReadDateTime(const std::string& s, TvlmCellValue& v) {
         value = Serial(y, m, d);
         format = std::string("yyyy") + sep + (nm == 2 ? "mm" : "m") + sep + (nd == 2 ? "dd" : "d");
         if (i == s.size()) {
-            v = {true, value, format};
+            v = {true, value, format, true};
             return true;
         }
         if (s[i] != ' ') return false;
@@ -172,7 +172,7 @@ bool ReadDateTime(const std::string& s, TvlmCellValue& v) {
         format += ":ss";
     }
     if (i != s.size() || h > 23 || min > 59 || sec > 59) return false;
-    v = {true, value + (h * 3600 + min * 60 + sec) / 86400.0, format};
+    v = {true, value + (h * 3600 + min * 60 + sec) / 86400.0, format, true};
     return true;
 }
 

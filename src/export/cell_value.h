@@ -11,6 +11,8 @@ struct TvlmCellValue {
     double Number = 0;
     // The cell's number format; empty for the sheet's general format.
     std::string Format;
+    // A date or a time (Number is then the sheets' day count), not an amount.
+    bool IsDateTime = false;
 
     // ANSI text in, after the cell text's clean-up.
     static TvlmCellValue Of(const std::string& text);

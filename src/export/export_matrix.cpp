@@ -85,6 +85,36 @@ std::string TvlmIEMPicture::Packed() const {
     return std::to_string(width_) + "x" + std::to_string(height_) + ":" + data_;
 }
 
+namespace {
+
+constexpr size_t kCachedPictures = 64;
+constexpr size_t kCachedPixelBytes = 16u << 20;
+
+std::string_view PixelBytes(const plat::Bitmap& b) {
+    return {reinterpret_cast<const char*>(b.Pixels().data()), b.Pixels().size() * sizeof(uint32_t)};
+}
+
+}  // namespace
+
+std::shared_ptr<const TvlmIEMPicture> TvlmIEMPictureCache::Keep(const plat::Bitmap& bitmap) {
+    const std::string_view bytes = PixelBytes(bitmap);
+    const size_t hash = std::hash<std::string_view>()(bytes);
+    for (auto it = recent_.rbegin(); it != recent_.rend(); ++it)
+        if (it->hash == hash && it->pixels.Width() == bitmap.Width() &&
+            it->pixels.Height() == bitmap.Height() && PixelBytes(it->pixels) == bytes)
+            return it->picture;
+    auto picture = std::make_shared<const TvlmIEMPicture>(bitmap);
+    if (bytes.size() > kCachedPixelBytes / 4) return picture;
+    while (!recent_.empty() &&
+           (recent_.size() >= kCachedPictures || bytes_ + bytes.size() > kCachedPixelBytes)) {
+        bytes_ -= PixelBytes(recent_.front().pixels).size();
+        recent_.erase(recent_.begin());
+    }
+    recent_.push_back({hash, bitmap, picture});
+    bytes_ += bytes.size();
+    return picture;
+}
+
 // ---- styles and objects ----
 
 bool TvlmIEMStyle::SameAs(const TvlmIEMStyle& o) const {
@@ -212,7 +242,7 @@ void TvlmIEMatrix::RenderPicture(TvlmView& view, TvlmIEMObject& object, double o
             TvlmDrawingProblems::Report(e.what());
         }
     }
-    object.Picture = std::make_unique<TvlmIEMPicture>(bitmap);
+    object.Picture = pictures_.Keep(bitmap);
 }
 
 void TvlmIEMatrix::AddObject(TvlmView& view) {
@@ -335,6 +365,7 @@ void TvlmIEMatrix::Clear() {
     yPositions_.clear();
     pages_.clear();
     cellMap_.clear();
+    pictures_.Clear();
     colCount_ = rowCount_ = 0;
     PageOffset = 0;
 }
@@ -548,12 +579,20 @@ void TvlmIEMatrix::CutFragments() {
 }
 
 void TvlmIEMatrix::SlicePictures(std::vector<TvlmIEMObject*>& fragments) {
-    // Grouped by parent, so that each picture is unpacked once.
-    std::stable_sort(fragments.begin(), fragments.end(),
-                     [](const TvlmIEMObject* a, const TvlmIEMObject* b) { return a->Origin < b->Origin; });
+    // Grouped by picture and parent, so that each picture is unpacked once, also when
+    // several parents share it.
+    std::stable_sort(fragments.begin(), fragments.end(), [](const TvlmIEMObject* a, const TvlmIEMObject* b) {
+        const TvlmIEMPicture *pa = a->Origin->Picture.get(), *pb = b->Origin->Picture.get();
+        return pa != pb ? std::less<>()(pa, pb) : std::less<>()(a->Origin, b->Origin);
+    });
+    const TvlmIEMPicture* unpacked = nullptr;
+    plat::Bitmap whole;
     for (size_t i = 0; i < fragments.size();) {
         TvlmIEMObject& parent = *fragments[i]->Origin;
-        const plat::Bitmap whole = parent.Picture->Bitmap();
+        if (parent.Picture.get() != unpacked) {
+            whole = parent.Picture->Bitmap();
+            unpacked = parent.Picture.get();
+        }
         for (; i < fragments.size() && fragments[i]->Origin == &parent; ++i) {
             TvlmIEMObject& frag = *fragments[i];
             // Pixel p of the bitmap lies at parent.Left + p, as when the picture is whole.
@@ -568,7 +607,7 @@ void TvlmIEMatrix::SlicePictures(std::vector<TvlmIEMObject*>& fragments) {
             plat::Bitmap part(x1 - x0, y1 - y0);
             for (int32_t y = y0; y < y1; ++y)
                 std::copy(whole.Row(y) + x0, whole.Row(y) + x1, part.Row(y - y0));
-            frag.Picture = std::make_unique<TvlmIEMPicture>(part);
+            frag.Picture = pictures_.Keep(part);
         }
         parent.Picture.reset();
         parent.HasText = true;

@@ -56,6 +56,24 @@ class TvlmIEMPicture {
     std::string data_;
 };
 
+// The renderings seen last, so that a picture the report repeats (a logo on every page, the
+// same band under every subtotal) is compressed and kept once. Bounded: an older picture
+// that comes again is only kept twice.
+class TvlmIEMPictureCache {
+  public:
+    std::shared_ptr<const TvlmIEMPicture> Keep(const plat::Bitmap& bitmap);
+    void Clear() { recent_.clear(), bytes_ = 0; }
+
+  private:
+    struct Entry {
+        size_t hash;
+        plat::Bitmap pixels;
+        std::shared_ptr<const TvlmIEMPicture> picture;
+    };
+    std::vector<Entry> recent_;  // oldest first
+    size_t bytes_ = 0;
+};
+
 struct TvlmIEMObject {
     std::vector<std::string> Lines;  // a text cell's text (ANSI)
     std::string Link;
@@ -67,7 +85,8 @@ struct TvlmIEMObject {
     // A cell made from a straight line (or a rectangle's side): its frame side is all it is.
     bool IsLine = false;
     double Left = 0, Top = 0, Width = 0, Height = 0;
-    std::unique_ptr<TvlmIEMPicture> Picture;
+    // Shared by the objects whose renderings are equal.
+    std::shared_ptr<const TvlmIEMPicture> Picture;
     TvlmIEMObject* Origin = nullptr;  // the object a fragment was cut from; not owned
     int32_t Written = 0;              // the writers' mark
 
@@ -175,5 +194,6 @@ class TvlmIEMatrix {
     std::vector<double> xPositions_, yPositions_;
     std::vector<TvlmIEMPage> pages_;
     std::vector<int32_t> cellMap_;
+    TvlmIEMPictureCache pictures_;
     int32_t colCount_ = 0, rowCount_ = 0;
 };

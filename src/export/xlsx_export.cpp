@@ -287,8 +287,19 @@ void TvlmXLSExport::WriteWorkbook(const std::string& path) {
                   "cell");
     };
 
-    // Each distinct picture is encoded once, however often the report shows it.
+    // Each distinct picture is encoded once, however often the report shows it: objects
+    // with equal renderings mostly share one, and the rest are told apart by content.
     std::unordered_map<std::string, std::string> pngs;
+    std::unordered_map<const TvlmIEMPicture*, const std::string*> pngOf;
+    auto pngFor = [&](const TvlmIEMPicture& picture) -> const std::string& {
+        const std::string*& known = pngOf[&picture];
+        if (!known) {
+            std::string& png = pngs[picture.Packed()];
+            if (png.empty()) png = plat::EncodePng(picture.Bitmap());
+            known = &png;
+        }
+        return *known;
+    };
 
     // Rows in order, each with its height and then its cells left to right: the cells an
     // object covers after its first are formatted blanks.
@@ -337,8 +348,7 @@ void TvlmXLSExport::WriteWorkbook(const std::string& path) {
                     if (r0 == r1) writeValue(r0, c0, o->Text(), *o, own);
                 }
             } else if (first && ExportPictures && o->Picture && !o->Picture->Empty()) {
-                std::string& png = pngs[o->Picture->Packed()];
-                if (png.empty()) png = plat::EncodePng(o->Picture->Bitmap());
+                const std::string& png = pngFor(*o->Picture);
                 lxw_image_options image{};
                 // Pictures at 96 dpi: width / 1.43 and height / 1.34 points.
                 image.x_scale = 1 / (1.43 * 0.75);

@@ -8,6 +8,7 @@
 #include "objects/page.h"
 #include "pdf_image/pdf_file_sfnt.h"
 #include "pdf_image/pdf_spool.h"
+#include "platform/bitmap.h"
 #include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/font.h"
@@ -76,6 +77,39 @@ bool TvlmPDFFile::Embeddable(const plat::FontFace& face) {
     return it->second;
 }
 
+int32_t TvlmPDFFile::AddImage(const plat::Bitmap& bitmap) {
+    // Two independent hashes of the size and pixels: a picture drawn on every page is the
+    // same bitmap each time, and compared this way it is neither kept nor deflated again.
+    uint64_t a = 1469598103934665603ull, b = 0x9E3779B97F4A7C15ull;
+    auto mix = [&](uint64_t v) {
+        a = (a ^ v) * 1099511628211ull;
+        b = (b ^ (v + 0x632BE59BD9B4E019ull)) * 0xFF51AFD7ED558CCDull;
+        b ^= b >> 29;
+    };
+    mix(static_cast<uint64_t>(bitmap.Width()));
+    mix(static_cast<uint64_t>(bitmap.Height()));
+    for (uint32_t p : bitmap.Pixels()) mix(p & 0xFFFFFF);
+    auto [it, added] = imageIndex_.emplace(std::make_pair(a, b), static_cast<int32_t>(images_.size()));
+    if (!added) return it->second;
+    std::string samples;
+    samples.reserve(bitmap.Pixels().size() * 3);
+    for (uint32_t p : bitmap.Pixels()) {
+        samples += static_cast<char>((p >> 16) & 0xFF);
+        samples += static_cast<char>((p >> 8) & 0xFF);
+        samples += static_cast<char>(p & 0xFF);
+    }
+    const std::string z = Deflate(samples);
+    images_.push_back({bitmap.Width(), bitmap.Height(), Spool().Append(z), z.size()});
+    return it->second;
+}
+
+bool TvlmPDFFile::EmbedsAsOpenType(const plat::FontFace& face) {
+    if (!EmbedOpenType || Embeddable(face)) return false;
+    auto it = openType_.find(&face);
+    if (it == openType_.end()) it = openType_.emplace(&face, vlmpdf::HasCffOutlines(face)).first;
+    return it->second;
+}
+
 void TvlmPDFFile::SaveToStream(plat::Stream& stream) {
     TvlmPDFOutput out(stream);
     WriteToStream(out);
@@ -102,6 +136,7 @@ void TvlmPDFFile::WriteToStream(TvlmPDFOutput& out) {
         p->FirstLinkObject = next;
         next += static_cast<int32_t>(p->Links.size());
     }
+    ImageBase = next;
     if (!Outline.empty()) out.Line("/Outlines " + std::to_string(extra) + " 0 R");
     out.Line(Outline.empty() ? "/PageMode /UseNone" : "/PageMode /UseOutlines");
     out.Line("/PageLayout /SinglePage");
@@ -142,6 +177,19 @@ void TvlmPDFFile::WriteToStream(TvlmPDFOutput& out) {
             highest = std::max(highest, p->FirstLinkObject + static_cast<int32_t>(p->Links.size()) - 1);
     }
     if (!Outline.empty()) highest = std::max(highest, WriteOutline(out, extra));
+    for (int32_t i = 0; i < ImageCount(); ++i) {
+        const Image& image = images_[static_cast<size_t>(i)];
+        out.BeginObject(ImageObjectNumber(i));
+        out.Line("<< /Type /XObject /Subtype /Image /Width " + std::to_string(image.width) + " /Height " +
+                 std::to_string(image.height) + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Length " +
+                 std::to_string(image.size) + " /Filter /FlateDecode >>");
+        out.Line("stream");
+        Spool().CopyTo(out, image.at, image.size);
+        out.Line("");
+        out.Line("endstream");
+        out.Line("endobj");
+        highest = std::max(highest, ImageObjectNumber(i));
+    }
 
     XrefOffset = out.Position();
     const std::vector<uint64_t>& offsets = out.Offsets();

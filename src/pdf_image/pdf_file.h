@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,7 @@ class TvlmReportPage;
 class TvlmView;
 class TvlmCustomMemoView;
 namespace plat {
+class Bitmap;
 class FontFace;
 class Stream;
 }  // namespace plat
@@ -77,7 +79,8 @@ class TvlmPDFToolkit {
     // Two-letter ISO 639 language name (at most 19 characters).
     const std::string& LangCode() const { return langCode_; }
     void SetLangCode(std::string code);
-    // FE FF 00 1B, LangCode, 00 1B: the start of a Unicode text string.
+    // FE FF 00 1B, LangCode, 00 1B: the start of a Unicode text string (FE FF alone when
+    // LangCode is empty).
     std::string UnicodePrefix() const;
     // Height of one text line of the memo being written (report units).
     double LineHeight = 0;
@@ -130,6 +133,8 @@ class TvlmPDFFont : public TvlmPDFElement {
     // back to.
     std::string ShowText(std::string_view ansi);
     std::string ShowGlyphs(std::u32string_view text);
+    // The glyph id of c in an Identity font, kept for the subset and the ToUnicode map.
+    uint32_t UseGlyph(char32_t c);
 
     void WriteToStream(TvlmPDFOutput& out) override;
 
@@ -173,6 +178,9 @@ class TvlmPDFPage : public TvlmPDFElement {
     // The object number of the first link annotation (set when writing).
     int32_t FirstLinkObject = 0;
 
+    // Image objects the content draws (positions in the file's images), each once.
+    std::set<int32_t> Images;
+
     double X(double x) const { return x * 0.75; }
     double Y(double y) const { return Height - y * 0.75; }
 
@@ -211,6 +219,9 @@ class TvlmPDFFile : public TvlmPDFElement {
     uint64_t XrefOffset = 0;
     bool Compressed = true;
     bool EmbeddedFonts = false;
+    // Identity fonts of faces with PostScript outlines go in as OpenType subsets too (the
+    // print documents); otherwise only TrueType outlines are embedded.
+    bool EmbedOpenType = false;
     TvlmPDFToolkit Toolkit;
     // "YYYYMMDDHHMMSS" for the creation and modification dates; empty means the local time
     // when the document is written.
@@ -227,6 +238,14 @@ class TvlmPDFFile : public TvlmPDFElement {
     // The position of a font of the given kind; Identity fonts are per drawing face.
     int32_t AddFont(const TFont& font, TvlmPDFFontKind kind, const plat::FontFace* face);
 
+    // A picture as an image object, stored once however often it is drawn; its position in
+    // the document's images (resource "Im" + position).
+    int32_t AddImage(const plat::Bitmap& bitmap);
+    int32_t ImageCount() const { return static_cast<int32_t>(images_.size()); }
+    // Object number of image i: after every other object (set when writing).
+    int32_t ImageBase = 0;
+    int32_t ImageObjectNumber(int32_t i) const { return ImageBase + i; }
+
     // Writes the whole document at the stream's position.
     void SaveToStream(plat::Stream& stream);
     void WriteToStream(TvlmPDFOutput& out) override;
@@ -239,6 +258,8 @@ class TvlmPDFFile : public TvlmPDFElement {
     // Whether the face's glyphs can go into the document (TrueType outlines); asked once
     // per face.
     bool Embeddable(const plat::FontFace& face);
+    // Whether an Identity font of the face is embedded as an OpenType subset.
+    bool EmbedsAsOpenType(const plat::FontFace& face);
 
     // Deflate at level 9 (the zlib format).
     static std::string Deflate(std::string_view bytes);
@@ -250,8 +271,14 @@ class TvlmPDFFile : public TvlmPDFElement {
     static std::string Utf16String(std::string_view ansi);
 
   private:
+    struct Image {
+        int32_t width, height;
+        uint64_t at, size;  // deflated samples in the spool
+    };
     // The outline objects from first; returns the highest number written.
     int32_t WriteOutline(TvlmPDFOutput& out, int32_t first);
-    std::map<const plat::FontFace*, bool> embeddable_;
+    std::map<const plat::FontFace*, bool> embeddable_, openType_;
+    std::map<std::pair<uint64_t, uint64_t>, int32_t> imageIndex_;  // pixel hashes -> position
+    std::vector<Image> images_;
     std::unique_ptr<TvlmPDFSpool> spool_;
 };

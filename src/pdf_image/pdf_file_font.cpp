@@ -130,11 +130,11 @@ void WriteStream(TvlmPDFOutput& out, const std::string& data, bool compress, con
 // The font descriptor at object first + 2, pointing to the font file at first + 4 when the
 // face is embedded.
 void WriteDescriptorObject(TvlmPDFOutput& out, int first, const std::string& fontName, bool embeds,
-                           const DescriptorValues& d) {
+                           const DescriptorValues& d, bool openType = false) {
     out.BeginObject(first + 2);
     out.Line("<<");
     out.Line("/Type /FontDescriptor");
-    if (embeds) out.Line("/FontFile2 " + std::to_string(first + 4) + " 0 R");
+    if (embeds) out.Line((openType ? "/FontFile3 " : "/FontFile2 ") + std::to_string(first + 4) + " 0 R");
     out.Line("/FontBBox [" + std::to_string(d.left) + " " + std::to_string(d.bottom) + " " +
              std::to_string(d.right) + " " + std::to_string(d.top) + " ]");
     out.Line("/FontName /" + fontName);
@@ -169,7 +169,8 @@ TvlmPDFFont::TvlmPDFFont(TvlmPDFFile& file, int32_t position, const TFont& font,
     : Index(5 * position + 1), File(&file), Font(font), Kind(kind), Face(&face) {}
 
 bool TvlmPDFFont::Embeds() const {
-    return Kind != TvlmPDFFontKind::CMap && File->EmbeddedFonts && File->Embeddable(*Face);
+    if (Kind == TvlmPDFFontKind::CMap || !File->EmbeddedFonts) return false;
+    return File->Embeddable(*Face) || (Kind == TvlmPDFFontKind::Identity && File->EmbedsAsOpenType(*Face));
 }
 
 int32_t TvlmPDFFont::LastObjectNumber() const {
@@ -269,6 +270,12 @@ std::string TvlmPDFFont::ShowGlyphs(std::u32string_view text) {
     return out + "> Tj";
 }
 
+uint32_t TvlmPDFFont::UseGlyph(char32_t c) {
+    const uint32_t g = Face->GlyphIndex(c);
+    if (g != 0) glyphs_.emplace(g, c);
+    return g;
+}
+
 void TvlmPDFFont::WriteToStream(TvlmPDFOutput& out) {
     Offset = out.Position();
     if (Kind == TvlmPDFFontKind::TrueType)
@@ -339,6 +346,8 @@ void TvlmPDFFont::WriteTrueType(TvlmPDFOutput& out) {
 void TvlmPDFFont::WriteType0(TvlmPDFOutput& out) {
     const int32_t first = DictionaryNumber();
     const bool embeds = Embeds();
+    // PostScript outlines make a CIDFontType0 whose CIDs are the glyph ids of the subset.
+    const bool openType = embeds && Kind == TvlmPDFFontKind::Identity && File->EmbedsAsOpenType(*Face);
     const vlmpdf::CodePageCMap* cmap =
         Kind == TvlmPDFFontKind::CMap ? vlmpdf::CMapOfCodePage(plat::CodePage()) : nullptr;
     if (Kind == TvlmPDFFontKind::CMap && !cmap)
@@ -375,7 +384,7 @@ void TvlmPDFFont::WriteType0(TvlmPDFOutput& out) {
     out.BeginObject(first + 1);
     out.Line("<<");
     out.Line("/Type /Font");
-    out.Line("/Subtype /CIDFontType2");
+    out.Line(openType ? "/Subtype /CIDFontType0" : "/Subtype /CIDFontType2");
     out.Line("/BaseFont /" + base);
     if (cmap)
         out.Line(std::string("/CIDSystemInfo << /Registry (Adobe) /Ordering (") + cmap->ordering +
@@ -385,11 +394,11 @@ void TvlmPDFFont::WriteType0(TvlmPDFOutput& out) {
     out.Line("/FontDescriptor " + std::to_string(first + 2) + " 0 R");
     out.Line("/DW 1000");
     out.Line(WidthsArray(widths));
-    if (!cmap && embeds) out.Line("/CIDToGIDMap /Identity");
+    if (!cmap && embeds && !openType) out.Line("/CIDToGIDMap /Identity");
     out.Line(">>");
     out.Line("endobj");
 
-    WriteDescriptorObject(out, first, base, embeds, Measure(*Face, Font.Style() & fsBold));
+    WriteDescriptorObject(out, first, base, embeds, Measure(*Face, Font.Style() & fsBold), openType);
 
     // ToUnicode: codes (bytes or glyph ids) back to the characters they came from.
     std::vector<std::pair<std::string, std::string>> pairs;
@@ -420,6 +429,8 @@ void TvlmPDFFont::WriteType0(TvlmPDFOutput& out) {
         for (const auto& [g, c] : glyphs_) glyphs.push_back(g), chars.push_back(c);
         std::string file = vlmpdf::SubsetFont(*Face, glyphs, chars);
         out.BeginObject(first + 4);
-        WriteStream(out, file, true, " /Length1 " + std::to_string(file.size()));
+        WriteStream(
+            out, file, true,
+            openType ? std::string(" /Subtype /OpenType") : " /Length1 " + std::to_string(file.size()));
     }
 }

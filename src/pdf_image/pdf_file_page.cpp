@@ -319,6 +319,8 @@ void TvlmPDFPage::WriteToStream(TvlmPDFOutput& out) {
         out.Line("/" + f->ResourceName() + " " + std::to_string(f->DictionaryNumber()) + " 0 R");
     out.Line(">>");
     out.Line("/XObject <<");
+    for (int32_t i : Images)
+        out.Line("/Im" + std::to_string(i) + " " + std::to_string(File->ImageObjectNumber(i)) + " 0 R");
     out.Line(">>");
     out.Line("/ProcSet [/PDF /Text /ImageC ]");
     out.Line(">>");

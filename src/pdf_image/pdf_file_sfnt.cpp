@@ -96,6 +96,15 @@ bool HasTrueTypeOutlines(const plat::FontFace& face) {
     }
 }
 
+bool HasCffOutlines(const plat::FontFace& face) {
+    try {
+        HbFace f(face);
+        return !f.Table(HB_TAG('C', 'F', 'F', ' ')).empty();
+    } catch (const plat::Error&) {
+        return false;
+    }
+}
+
 std::string StandaloneFont(const plat::FontFace& face) {
     HbFace f(face);
     std::string_view file = f.File();

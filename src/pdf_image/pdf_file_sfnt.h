@@ -14,6 +14,8 @@ namespace vlmpdf {
 
 // Whether the face has TrueType outlines (a glyf table), the only kind a FontFile2 holds.
 bool HasTrueTypeOutlines(const plat::FontFace& face);
+// Whether the face is an OpenType font with PostScript outlines (a CFF table).
+bool HasCffOutlines(const plat::FontFace& face);
 // The face as a TrueType file: a plain font file as it is, a face of a collection with its
 // tables copied into a file of its own. Throws plat::FileError when the file cannot be read.
 std::string StandaloneFont(const plat::FontFace& face);

@@ -123,6 +123,8 @@ void TvlmPDFToolkit::SetLangCode(std::string code) {
 }
 
 std::string TvlmPDFToolkit::UnicodePrefix() const {
+    // Without a language there is no language mark, only the byte order mark.
+    if (langCode_.empty()) return std::string("\xFE\xFF", 2);
     std::string p("\xFE\xFF\x00\x1B", 4);
     p += langCode_;
     p += std::string("\x00\x1B", 2);

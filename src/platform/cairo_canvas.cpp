@@ -28,6 +28,7 @@
 #include <span>
 
 #include "platform/c_handles.h"
+#include "platform/pen_pattern.h"
 
 namespace plat {
 
@@ -76,43 +77,6 @@ class DrawScope {
     cairo_t* cr_;
     bool image_;
 };
-
-// Pixel lengths of the cosmetic pen styles: on, off, on, off...
-std::span<const int32_t> StylePattern(const Pen& pen) {
-    static constexpr std::array<int32_t, 2> kDash = {18, 6};
-    static constexpr std::array<int32_t, 2> kDot = {3, 3};
-    static constexpr std::array<int32_t, 4> kDashDot = {9, 6, 3, 6};
-    static constexpr std::array<int32_t, 6> kDashDotDot = {9, 3, 3, 3, 3, 3};
-    if (pen.width > 1) return {};  // wide pens are solid whatever their style
-    if (pen.style == PenStyle::Dash) return kDash;
-    if (pen.style == PenStyle::Dot) return kDot;
-    if (pen.style == PenStyle::DashDot) return kDashDot;
-    if (pen.style == PenStyle::DashDotDot) return kDashDotDot;
-    return {};
-}
-
-int64_t PatternLength(std::span<const int32_t> pattern) {
-    int64_t total = 0;
-    for (int32_t n : pattern) total += n;
-    return total;
-}
-
-bool PatternOn(std::span<const int32_t> pattern, int64_t pos) {
-    for (size_t i = 0; i < pattern.size(); ++i) {
-        if (pos < pattern[i]) return i % 2 == 0;
-        pos -= pattern[i];
-    }
-    return true;
-}
-
-int32_t PenWidth(const Pen& pen) {
-    return std::clamp(pen.width, 1, 1 << 20);
-}
-
-// Where a geometric pen's line runs: pixel centres for odd widths, pixel edges for even ones.
-double WideOffset(int32_t width) {
-    return width % 2 ? 0.5 : 0.0;
-}
 
 // The part of canvas space that can show, in whole pixels with a margin; cosmetic lines are
 // only walked there, so a line with far-away ends costs no more than a visible one.

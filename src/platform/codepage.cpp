@@ -349,6 +349,10 @@ std::u32string UnicodeUpperCase(std::u32string_view text) {
     return out;
 }
 
+char32_t UnicodeUpperChar(char32_t c) {
+    return UnicodeUpper(c);
+}
+
 std::string AnsiUpperCase(std::string_view s) {
     return MapCase(s, Tables().upper);
 }

@@ -41,6 +41,7 @@ std::string AnsiUpperCase(std::string_view s);
 std::string AnsiLowerCase(std::string_view s);
 // Upper case of Unicode text (Latin, Greek and Cyrillic letters; others unchanged).
 std::u32string UnicodeUpperCase(std::u32string_view text);
+char32_t UnicodeUpperChar(char32_t c);
 // Case-insensitive equality by the same rules.
 bool AnsiSameText(std::string_view a, std::string_view b);
 // Position of needle in haystack ignoring case, or npos.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/bidi.h"
 #include "platform/bitmap.h"
 
 namespace plat {
@@ -91,13 +92,19 @@ void RecordingCanvas::TextOut(int32_t x, int32_t y, std::u32string_view text,
     DrawingRecord& rec = Add(DrawingRecord::Kind::Text, {{x, y}});
     rec.text.assign(text);
     rec.flags = flags;
-    // Selection and copy need every character's box, not only the run's.
-    rec.advances = advances ? *advances : CharAdvances(text);
-    rec.advances.resize(text.size(), 0);
+    if (advances) rec.advances = *advances;
     TextMetrics m = GetTextMetrics();
+    if (advances) {
+        rec.cellAdvances.assign(advances->begin(),
+                                advances->begin() + std::min(text.size(), advances->size()));
+        rec.cellAdvances.resize(text.size(), 0);
+    } else {
+        rec.cellAdvances = CharAdvances(text);
+        rec.cellAdvances.resize(text.size(), 0);
+    }
     rec.cellHeight = m.height;
     int64_t width = 0;
-    for (int32_t a : rec.advances) width += a;
+    for (int32_t a : rec.cellAdvances) width += a;
     // The run's box, turned about (x, y) by the escapement, then its bounding box.
     double angle = font.escapement / 10.0 * M_PI / 180.0;
     double ca = std::cos(angle), sa = std::sin(angle);
@@ -125,6 +132,57 @@ void RecordingCanvas::TextOut(int32_t x, int32_t y, std::u32string_view text,
         b.bottom = std::max(b.bottom, b.top);
     }
     rec.bounds = b;
+}
+
+TextPartBox RunPartBox(const DrawingRecord& run, size_t from, size_t to) {
+    const size_t n = run.cellAdvances.size();
+    to = std::min(to, n);
+    from = std::min(from, to);
+    // Start and end of the characters along the baseline; a right-to-left run places its
+    // characters in visual order, so a logical range may lie anywhere in it.
+    double lo = 0, hi = 0;
+    if ((run.flags & kTextRtlReading) != 0 && n == run.text.size()) {
+        const VisualRun visual = RightToLeftVisualOrder(run.text);
+        double pen = 0;
+        bool any = false;
+        for (size_t i : visual.order) {
+            const double w = i < n ? run.cellAdvances[i] : 0;
+            if (i >= from && i < to) {
+                lo = any ? std::min(lo, pen) : pen;
+                hi = any ? std::max(hi, pen + w) : pen + w;
+                any = true;
+            }
+            pen += w;
+        }
+    } else {
+        for (size_t i = 0; i < from; ++i) lo += run.cellAdvances[i];
+        hi = lo;
+        for (size_t i = from; i < to; ++i) hi += run.cellAdvances[i];
+    }
+    const double angle = run.font.escapement / 10.0 * M_PI / 180.0;
+    const double ca = std::cos(angle), sa = std::sin(angle);
+    const Point origin = run.points.empty() ? Point{} : run.points[0];
+    const double h = run.cellHeight;
+    const double along[4][2] = {{lo, 0}, {hi, 0}, {hi, h}, {lo, h}};
+    TextPartBox box;
+    double minX = 1e18, minY = 1e18, maxX = -1e18, maxY = -1e18;
+    for (int k = 0; k < 4; ++k) {
+        const double px = origin.x + along[k][0] * ca + along[k][1] * sa;
+        const double py = origin.y - along[k][0] * sa + along[k][1] * ca;
+        box.corners[static_cast<size_t>(k)] = {static_cast<int32_t>(std::lround(px)),
+                                               static_cast<int32_t>(std::lround(py))};
+        minX = std::min(minX, px), maxX = std::max(maxX, px);
+        minY = std::min(minY, py), maxY = std::max(maxY, py);
+    }
+    Rect b{static_cast<int32_t>(std::floor(minX)), static_cast<int32_t>(std::floor(minY)),
+           static_cast<int32_t>(std::ceil(maxX)), static_cast<int32_t>(std::ceil(maxY))};
+    // What the run's clip cut away is not on the page.
+    b.left = std::clamp(b.left, run.bounds.left, run.bounds.right);
+    b.right = std::clamp(b.right, b.left, std::max(b.left, run.bounds.right));
+    b.top = std::clamp(b.top, run.bounds.top, run.bounds.bottom);
+    b.bottom = std::clamp(b.bottom, b.top, std::max(b.top, run.bounds.bottom));
+    box.bounds = b;
+    return box;
 }
 
 }  // namespace plat

@@ -3,6 +3,7 @@
 // drawing calls for tests.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,13 +34,24 @@ struct DrawingRecord {
     Pen pen;
     Brush brush;
     Font font;
-    std::u32string text;  // text runs
-    // Each character's advance in a text run: the explicit ones, or as the font measures them.
-    std::vector<int32_t> advances;
-    Rect bounds;             // device bounds of a text run (clipped when clipped)
-    int32_t cellHeight = 0;  // the font's ascent plus descent, for boxes before clipping
+    std::u32string text;            // text runs
+    std::vector<int32_t> advances;  // text runs with explicit advances
+    Rect bounds;                    // device bounds of a text run (clipped when clipped)
     uint32_t flags = 0;
+    // Text runs: the advance each character took as drawn (given or measured) and the
+    // height of the character cells, so that a part of the run can be boxed afterwards.
+    std::vector<int32_t> cellAdvances;
+    int32_t cellHeight = 0;
 };
+
+// Where some characters of a recorded text run are on the device: the four corners of
+// their cell strip in the run's direction (turned with the font's escapement; in visual
+// order for right-to-left runs) and the bounding box of those, within the run's bounds.
+struct TextPartBox {
+    Rect bounds;
+    std::array<Point, 4> corners;  // top-left, top-right, bottom-right, bottom-left along the run
+};
+TextPartBox RunPartBox(const DrawingRecord& run, size_t from, size_t to);
 
 class RecordingCanvas : public Canvas {
   public:

@@ -39,7 +39,7 @@ Piece PieceOf(const plat::DrawingRecord& r, int32_t object) {
     const bool clipped = (r.flags & plat::kTextClipped) != 0;
     double pen = 0;
     for (size_t i = 0; i < r.text.size(); ++i) {
-        const double a = i < r.advances.size() ? r.advances[i] : 0;
+        const double a = i < r.cellAdvances.size() ? r.cellAdvances[i] : 0;
         const double corners[4][2] = {{pen, 0}, {pen + a, 0}, {pen, h}, {pen + a, h}};
         pen += a;
         double minX = 1e18, minY = 1e18, maxX = -1e18, maxY = -1e18;

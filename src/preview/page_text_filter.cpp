@@ -9,6 +9,7 @@
 #include "objects/memo.h"
 #include "objects/page.h"
 #include "platform/codepage.h"
+#include "preview/text_matcher.h"
 #include "storage/preview_pages.h"
 #include "storage/xml_document.h"
 
@@ -168,7 +169,20 @@ TvlmPageTextFilter::TvlmPageTextFilter(std::u32string needle, bool caseSensitive
         for (char32_t c : needle_) asciiBytes_ += static_cast<char>(c);
 }
 
+TvlmPageTextFilter::TvlmPageTextFilter(const TvlmTextMatcher& matcher, int totalPages)
+    : TvlmPageTextFilter(matcher.FoldedNeedle(), matcher.Options().CaseSensitive, totalPages) {
+    matcher_ = &matcher;
+}
+
+bool TvlmPageTextFilter::TextMayContain(const std::u32string& text) const {
+    if (matcher_) return matcher_->Contains(text);
+    return (caseSensitive_ ? text : plat::UnicodeUpperCase(text)).find(needle_) != std::u32string::npos;
+}
+
 bool TvlmPageTextFilter::AsciiLineMayContain(std::string_view line) const {
+    // Grouped numbers and variants need the matcher; ASCII widens to Unicode as it is.
+    if (matcher_ && (matcher_->ReadsNumbers() || matcher_->UsesVariants()))
+        return matcher_->Contains(std::u32string(line.begin(), line.end()));
     // An ASCII line holds no other character, so a needle with one cannot be in it.
     if (!asciiNeedle_) return false;
     if (caseSensitive_) return line.find(asciiBytes_) != std::string_view::npos;
@@ -193,8 +207,7 @@ bool TvlmPageTextFilter::MemoMayContain(const TvlmCustomMemoView& memo, bool exp
         std::u32string text = plat::AnsiToUnicode(line);
         tags.NewLine();
         tags.ParseLine(text);
-        if (!caseSensitive_) text = plat::UnicodeUpperCase(text);
-        if (text.find(needle_) != std::u32string::npos) return true;
+        if (TextMayContain(text)) return true;
     }
     return false;
 }
@@ -229,13 +242,14 @@ bool TvlmPageTextFilter::MayContain(TvlmReportPage& page, bool anySettings) cons
 void TvlmPageTextFilter::PrepareStoredTextTest(TvlmPreviewPages& pages) {
     storedTest_ = false;
     if (needle_.empty() || onlyBlanks_) return;
+    if (matcher_ && !PrepareStoredAlternatives()) return;
     // Characters stored as escapes, or that end a line, never match stored bytes as they are.
     for (char32_t c : needle_)
         if (c == U'\r' || c == U'\n' || c == U'"' || c == U'&' || c == U'<' || c == U'>' ||
             (!caseSensitive_ && HasFoldedCase(c)))
             return;
     const std::string ansi = plat::UnicodeToAnsi(needle_);
-    if (plat::AnsiToUnicode(ansi) != needle_) return;
+    if (!matcher_ && plat::AnsiToUnicode(ansi) != needle_) return;
     // Objects of a prepared page keep only what differs from their source object: text
     // the source pages could show is on every page, whatever its stored bytes say.
     for (const auto& source : pages.SourcePages())
@@ -253,6 +267,7 @@ bool TvlmPageTextFilter::RuledOutByStoredText(TvlmPreviewPages& pages, int index
     if (!element->Deferred()) return false;
     static const std::string kMetafileClassHex = "544D65746166696C65";  // "TMetafile" in picture data
     auto holdsNeedle = [this](std::string_view bytes) {
+        if (matcher_) return StoredBytesHold(bytes);
         return caseSensitive_ ? bytes.find(storedNeedle_) != std::string_view::npos
                               : ContainsFolded(bytes, storedNeedle_);
     };
@@ -279,4 +294,97 @@ bool TvlmPageTextFilter::RuledOutByStoredText(TvlmPreviewPages& pages, int index
         }
     }
     return true;
+}
+
+bool TvlmPageTextFilter::PrepareStoredAlternatives() {
+    const TvlmMatchOptions& o = matcher_->Options();
+    if (matcher_->UsesVariants()) return false;  // phrases convert as wholes: no byte forms per character
+    // Digits stand for themselves; the separators between them are allowed anywhere.
+    std::u32string needle;
+    const std::u32string& folded = matcher_->FoldedNeedle();
+    auto digit = [](char32_t c) { return c >= U'0' && c <= U'9'; };
+    for (size_t i = 0; i < folded.size(); ++i)
+        if (!(matcher_->ReadsNumbers() && TvlmTextMatcher::IsGroupSeparator(folded[i]) && i > 0 &&
+              i + 1 < folded.size() && digit(folded[i - 1]) && digit(folded[i + 1])))
+            needle += folded[i];
+    storedAlternatives_.clear();
+    separatorAfter_.clear();
+    auto encoded = [](char32_t c, std::string& out) {
+        out = plat::UnicodeToAnsi(std::u32string_view(&c, 1));
+        return plat::AnsiToUnicode(out) == std::u32string_view(&c, 1);
+    };
+    for (size_t i = 0; i < needle.size(); ++i) {
+        const char32_t n = needle[i];
+        // Characters that other forms fold into beyond the ones listed here.
+        if (n >= 0x80 && (HasFoldedCase(n) || n == 0xA2 || n == 0xA3 || n == 0xA5 || n == 0xA6 || n == 0xAC ||
+                          n == 0xAF || n == 0x20A9 || (n >= 0x3000 && n <= 0x300D) || n >= 0xFF00))
+            return false;
+        std::vector<char32_t> forms{n};
+        if (!o.CaseSensitive && n >= U'A' && n <= U'Z') forms.push_back(n - U'A' + U'a');
+        if (o.FoldWidth) {
+            const size_t narrow = forms.size();
+            for (size_t k = 0; k < narrow; ++k) {
+                if (forms[k] > 0x20 && forms[k] < 0x7F) forms.push_back(forms[k] + 0xFEE0);
+                if (forms[k] == U' ') forms.push_back(0x3000);
+            }
+        }
+        std::vector<std::string> bytes;
+        std::string b;
+        for (char32_t f : forms)
+            if (encoded(f, b)) bytes.push_back(b);
+        if (bytes.empty()) return false;
+        storedAlternatives_.push_back(std::move(bytes));
+        separatorAfter_.push_back(matcher_->ReadsNumbers() && digit(n) && i + 1 < needle.size() &&
+                                  digit(needle[i + 1]));
+    }
+    firstBytes_.fill(false);
+    for (const std::string& form : storedAlternatives_.front())
+        firstBytes_[static_cast<unsigned char>(form[0])] = true;
+    separators_.clear();
+    std::string b;
+    for (char32_t c : {U',', U' ', char32_t(0xFF0C), char32_t(0x3000)})
+        if (encoded(c, b)) separators_.push_back(b);
+    return true;
+}
+
+bool TvlmPageTextFilter::StoredBytesHold(std::string_view bytes) const {
+    // Matches start on character boundaries only: the trail byte of a double-byte
+    // character (許 is B3 5C, 一 is A4 40) never starts one.
+    const bool dbcs = plat::IsDoubleByteCodePage();
+    std::vector<size_t> states, next;
+    const unsigned char* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (size_t start = 0; start < bytes.size();) {
+        // Most places cannot start a match at all: their byte starts none of the forms.
+        if (!firstBytes_[data[start]]) {
+            start +=
+                (dbcs && plat::IsLeadByte(data[start]) && start + 1 < bytes.size() && data[start + 1] >= 0x40)
+                    ? 2
+                    : 1;
+            continue;
+        }
+        states.assign(1, start);
+        for (size_t k = 0; k < storedAlternatives_.size() && !states.empty(); ++k) {
+            next.clear();
+            for (size_t at : states)
+                for (const std::string& alt : storedAlternatives_[k])
+                    if (bytes.compare(at, alt.size(), alt) == 0) next.push_back(at + alt.size());
+            if (separatorAfter_[k]) {
+                const size_t plain = next.size();
+                for (size_t s = 0; s < plain; ++s)
+                    for (const std::string& sep : separators_)
+                        if (bytes.compare(next[s], sep.size(), sep) == 0)
+                            next.push_back(next[s] + sep.size());
+            }
+            std::sort(next.begin(), next.end());
+            next.erase(std::unique(next.begin(), next.end()), next.end());
+            states.swap(next);
+        }
+        if (!states.empty()) return true;
+        const unsigned char c = static_cast<unsigned char>(bytes[start]);
+        start += (dbcs && plat::IsLeadByte(c) && start + 1 < bytes.size() &&
+                  static_cast<unsigned char>(bytes[start + 1]) >= 0x40)
+                     ? 2
+                     : 1;
+    }
+    return false;
 }

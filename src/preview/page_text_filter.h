@@ -6,10 +6,13 @@
 // subreport placeholders, classes it does not know) answers "maybe", and the page is drawn.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class TvlmCustomMemoView;
+class TvlmTextMatcher;
 class TvlmPreviewPages;
 class TvlmReportPage;
 
@@ -17,6 +20,9 @@ class TvlmPageTextFilter {
   public:
     // needle as the search compares it: upper-cased unless the search is case-sensitive.
     TvlmPageTextFilter(std::u32string needle, bool caseSensitive, int totalPages);
+    // The same for a needle compared through a matcher (width, variants, number grouping);
+    // the matcher must outlive the filter.
+    TvlmPageTextFilter(const TvlmTextMatcher& matcher, int totalPages);
 
     // False only when no text run drawn by the page can contain the needle. With
     // anySettings, also when its memos switched tags or expressions on or off.
@@ -30,6 +36,9 @@ class TvlmPageTextFilter {
 
   private:
     bool AsciiLineMayContain(std::string_view line) const;
+    bool TextMayContain(const std::u32string& text) const;
+    bool StoredBytesHold(std::string_view bytes) const;
+    bool PrepareStoredAlternatives();
     bool MemoMayContain(const TvlmCustomMemoView& memo, bool expressions, bool tagsOn) const;
 
     std::u32string needle_;
@@ -43,4 +52,11 @@ class TvlmPageTextFilter {
     bool onlyBlanks_ = false;
     bool storedTest_ = false;
     std::string storedNeedle_;  // the needle as the file stores it (ANSI bytes)
+    const TvlmTextMatcher* matcher_ = nullptr;
+    // With a matcher: for each needle character the byte forms the file may store it in
+    // (either width, either case), and whether a grouping separator may follow it.
+    std::vector<std::vector<std::string>> storedAlternatives_;
+    std::vector<bool> separatorAfter_;
+    std::vector<std::string> separators_;
+    std::array<bool, 256> firstBytes_{};  // bytes the first character's forms start with
 };

@@ -312,6 +312,40 @@ bool TvlmPreviewModel::FindNext() {
     return found;
 }
 
+// ---- hits of the find bar ----
+
+TvlmPageRect TvlmPreviewModel::ClientBox(int index, const plat::Rect& box) const {
+    const TvlmPageRect b = PageBounds(index);
+    TvlmPageRect r;
+    r.left = b.left - horzPos_ + RoundPixels(box.left * zoom_);
+    r.right = b.left - horzPos_ + RoundPixels(box.right * zoom_);
+    r.top = b.top - vertPos_ + RoundPixels(box.top * zoom_);
+    r.bottom = b.top - vertPos_ + RoundPixels(box.bottom * zoom_);
+    return r;
+}
+
+void TvlmPreviewModel::CentreOn(int index, const plat::Rect& box) {
+    if (index < 0 || index >= PageCount()) return;
+    const TvlmPageRect b = PageBounds(index);
+    const int64_t middleY = b.top + RoundPixels((box.top + box.bottom) / 2.0 * zoom_);
+    const int64_t left = b.left + RoundPixels(box.left * zoom_),
+                  right = b.left + RoundPixels(box.right * zoom_);
+    keepPageNo_ = true;
+    SetVertPosition(middleY - clientHeight_ / 2);
+    if (left < horzPos_ || right > horzPos_ + clientWidth_)
+        SetHorzPosition((left + right) / 2 - clientWidth_ / 2);
+    keepPageNo_ = false;
+    // The hit's page, even where the view's top shows the page above.
+    SetPageNoKeepingView(index + 1);
+    Changed();
+}
+
+void TvlmPreviewModel::SetPageNoKeepingView(int pageNo) {
+    keepPageNo_ = true;
+    SetPageNo(pageNo);
+    keepPageNo_ = false;
+}
+
 // ---- mouse ----
 
 int TvlmPreviewModel::PageAtPoint(int x, int y) const {

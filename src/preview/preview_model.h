@@ -110,6 +110,14 @@ class TvlmPreviewModel {
     bool Found() const { return finder_ && finder_->Found; }
     int FoundPage() const { return finder_ ? finder_->FindPage : -1; }
 
+    // ---- hits of the find bar ----
+    // A box of page index (device pixels at zoom 1 from the paper origin) in client
+    // coordinates at the current zoom and scroll.
+    TvlmPageRect ClientBox(int index, const plat::Rect& box) const;
+    // Brings the middle of the box to the middle of the view (sideways only when the box is
+    // not in view) and makes its page the current one, wherever the view top is.
+    void CentreOn(int index, const plat::Rect& box);
+
     // ---- mouse over page objects ----
     // The page under a client point (exact form) or -1.
     int PageAtPoint(int x, int y) const;
@@ -137,6 +145,7 @@ class TvlmPreviewModel {
     ViewAnchor CurrentAnchor() const;
     void KeepInView(const ViewAnchor& anchor);
     void UpdateScrollRanges();
+    void SetPageNoKeepingView(int pageNo);
     void Changed();
     std::pair<int, int> SafePageSize(int index) const;
 

@@ -5,8 +5,8 @@
 #include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/paper_table.h"
-#include "platform/print_document.h"
 #include "platform/temp_file.h"
+#include "printing/print_output.h"
 #include "printing/printing_ui.h"
 #include "printing/system_printer.h"
 
@@ -50,8 +50,7 @@ void TvlmCustomPrinter::CheckReady(int32_t copiesPerPage, std::vector<std::strin
 void TvlmCustomPrinter::BeginFileDoc() {
     DropFileDoc();
     fileWriter_ = std::make_unique<plat::AtomicFileWriter>(FileName);
-    fileDocument_ =
-        std::make_unique<plat::PdfPrintDocument>(fileWriter_->TempPath(), plat::AnsiToUtf8(Title));
+    fileDocument_ = MakePrintOutput(fileWriter_->TempPath(), plat::AnsiToUtf8(Title));
 }
 
 void TvlmCustomPrinter::BeginFilePage() {

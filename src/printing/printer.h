@@ -16,8 +16,8 @@
 namespace plat {
 class AtomicFileWriter;
 class Canvas;
-class PdfPrintDocument;
 }  // namespace plat
+class TvlmPrintOutput;
 
 // A paper or paper source in a printer's list: its name for people (ANSI code page) and its
 // number.
@@ -146,7 +146,7 @@ class TvlmCustomPrinter {
 
   private:
     std::unique_ptr<plat::AtomicFileWriter> fileWriter_;
-    std::unique_ptr<plat::PdfPrintDocument> fileDocument_;
+    std::unique_ptr<TvlmPrintOutput> fileDocument_;
 };
 
 // Stands in when no printer is installed: 600 dpi, every paper of the table, 5 mm

@@ -7,10 +7,10 @@
 #include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/paper_table.h"
-#include "platform/print_document.h"
 #include "platform/stream.h"
 #include "platform/temp_file.h"
 #include "printing/print_messages.h"
+#include "printing/print_output.h"
 #include "storage/resources.h"
 
 namespace {
@@ -340,14 +340,14 @@ void TvlmPrinter::BeginDoc() {
     Printing = true;
 }
 
-plat::PdfPrintDocument& TvlmPrinter::DocumentForPage() {
+TvlmPrintOutput& TvlmPrinter::DocumentForPage() {
     bool sameJob = !segments_.empty() && segments_.back().settings == pageSettings_;
     if (!sameJob) {
         if (!segments_.empty()) segments_.back().document->Finish();
         Segment& s = segments_.emplace_back();
         s.settings = pageSettings_;
         s.path = plat::CreateTempFile("", "vl3print");
-        s.document = std::make_unique<plat::PdfPrintDocument>(s.path, plat::AnsiToUtf8(Title));
+        s.document = MakePrintOutput(s.path, plat::AnsiToUtf8(Title));
     }
     return *segments_.back().document;
 }

@@ -19,7 +19,6 @@
 #include "printing/printer.h"
 
 namespace plat {
-class PdfPrintDocument;
 class PrinterJob;
 }  // namespace plat
 
@@ -68,7 +67,7 @@ class TvlmPrinter : public TvlmCustomPrinter {
     struct Segment {
         std::string path;
         plat::JobSettings settings;
-        std::unique_ptr<plat::PdfPrintDocument> document;
+        std::unique_ptr<TvlmPrintOutput> document;
     };
     struct Sheet {
         double width = 0, height = 0;  // portrait
@@ -79,7 +78,7 @@ class TvlmPrinter : public TvlmCustomPrinter {
     void ApplySheet(const Sheet& sheet, int32_t paper, int32_t orientation);
     void RequireUsable() const;
     void DropDocument();
-    plat::PdfPrintDocument& DocumentForPage();
+    TvlmPrintOutput& DocumentForPage();
     void SendSegments();
     void NotePaper(double width, double height);
 

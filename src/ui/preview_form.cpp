@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <exception>
 
 #include "export/export_filter.h"
@@ -33,6 +34,8 @@
 #include "storage/preview_pages.h"
 #include "storage/report.h"
 #include "ui/file_dialogs.h"
+#include "ui/find_bar.h"
+#include "ui/find_controller.h"
 #include "ui/localization.h"
 #include "ui/page_editor.h"
 #include "ui/page_settings_dialog.h"
@@ -116,7 +119,15 @@ TvlmPreviewForm::TvlmPreviewForm(TvlmReport& report, QWidget* parent) : QMainWin
     setWindowTitle(LocalText(kCls, "Caption"));
     setWindowIcon(AppIcon());
     preview_ = new TvlmPreview(this);
-    setCentralWidget(preview_);
+    // The find bar sits above the pages, its results beside the outline.
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    findController_ = new TvlmFindController(*this);
+    column->addWidget(findController_->Bar());
+    column->addWidget(preview_, 1);
+    setCentralWidget(central);
     BuildToolBar();
     BuildStatusBar();
     connect(preview_, &TvlmPreview::pageChanged, this, &TvlmPreviewForm::ShowPage);
@@ -182,7 +193,13 @@ void TvlmPreviewForm::BuildToolBar() {
     exportB->setMenu(exportMenu_);
     if (auto* b = qobject_cast<QToolButton*>(toolBar_->widgetForAction(exportB)))
         b->setPopupMode(QToolButton::InstantPopup);
-    AddButton("FindB", 4, "pbFind", [this] { Find(); });
+    QAction* findB = AddButton("FindB", 4, "pbFind", [this] { Find(); });
+    auto* findMenu = new QMenu(this);
+    connect(findMenu->addAction(ResText("fdFindBar") + "\tCtrl+Shift+F"), &QAction::triggered, this,
+            [this] { findController_->OpenBar(); });
+    findB->setMenu(findMenu);
+    if (auto* b = qobject_cast<QToolButton*>(toolBar_->widgetForAction(findB)))
+        b->setPopupMode(QToolButton::MenuButtonPopup);
     sep("Sep1");
     AddButton("ZoomWholePageB", 12, "pbZoom", [this] { ZoomWholePage(); });
     AddButton("ZoomPageWidthB", 13, "pbZoom", [this] { preview_->Model().SetZoomMode(zmPageWidth); });
@@ -509,6 +526,7 @@ void TvlmPreviewForm::Find() {
         std::u32string text = dialog.Text().toStdU32String();
         bool fromTop = dialog.FromTop(), caseSensitive = dialog.CaseSensitive();
         RunFind([&] { preview_->Model().Find(text, caseSensitive, fromTop); });
+        findController_->ListDialogSearch(dialog.Text(), caseSensitive);
     }
     preview_->Model().SetFindDone();
 }
@@ -717,14 +735,18 @@ void TvlmPreviewForm::keyPressEvent(QKeyEvent* event) {
     }
     switch (event->key()) {
         case Qt::Key_F3:
-            FindNext();
+            // With the find bar open, F3 and Shift+F3 step through its hits.
+            if (!findController_->Step(!(event->modifiers() & Qt::ShiftModifier))) FindNext();
             break;
         case Qt::Key_Escape:
-            CloseWindow();
+            if (!findController_->CloseBar()) CloseWindow();
             break;
         case Qt::Key_F:
             if (!ctrl) return QMainWindow::keyPressEvent(event);
-            Find();
+            if (event->modifiers() & Qt::ShiftModifier)
+                findController_->OpenBar();
+            else
+                Find();
             break;
         case Qt::Key_P:
             if (!ctrl) return QMainWindow::keyPressEvent(event);

@@ -17,6 +17,7 @@ class QToolButton;
 class TvlmPreview;
 class TvlmReport;
 class TvlmCustomExportFilter;
+class TvlmFindController;
 
 class TvlmPreviewForm : public QMainWindow {
     Q_OBJECT
@@ -28,6 +29,7 @@ class TvlmPreviewForm : public QMainWindow {
 
     TvlmReport& Report() { return report_; }
     TvlmPreview* Preview() const { return preview_; }
+    TvlmFindController* FindController() const { return findController_; }
     // The tool bar item of a component name ("PrintB", "Zoom100B", ...), or null.
     QAction* Action(const QString& name) const;
     QComboBox* ZoomBox() const { return zoomBox_; }
@@ -125,6 +127,7 @@ class TvlmPreviewForm : public QMainWindow {
     QLabel* pageLabel_ = nullptr;
     QLabel* hintLabel_ = nullptr;
     QToolBar* toolBar_ = nullptr;
+    TvlmFindController* findController_ = nullptr;
     bool busy_ = false;
     bool closeAfterWork_ = false;
     bool modified_ = false;

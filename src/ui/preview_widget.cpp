@@ -148,6 +148,12 @@ void TvlmPreview::FillOutline() {
     tree_->setUpdatesEnabled(true);
 }
 
+void TvlmPreview::AddSidePanel(QWidget* panel) {
+    splitter_->insertWidget(1, panel);
+    splitter_->setStretchFactor(1, 0);
+    splitter_->setStretchFactor(2, 1);
+}
+
 void TvlmPreview::SelectOutlineEntry(int pageNo) {
     // The entry of the current page is the last one, in reading order, that starts on it or
     // before it; an entry the user clicked stays chosen while the view is on its page.
@@ -171,6 +177,7 @@ void TvlmPreview::SelectOutlineEntry(int pageNo) {
 }
 
 void TvlmPreview::PagesChanged() {
+    ++pagesRevision_;
     workspace_->PagesChanged();
     model_.RebuildPageList();
     model_.UpdateZoom();

@@ -27,6 +27,10 @@ class TvlmPreview : public QWidget {
     TvlmPreviewModel& Model() { return model_; }
     TvlmPreviewWorkspace* Workspace() const { return workspace_; }
     QTreeWidget* OutlineTree() const { return tree_; }
+    // Puts a panel (the find results) between the outline and the pages.
+    void AddSidePanel(QWidget* panel);
+    // Counts the changes of the pages, so that copies of them can tell they are stale.
+    int PagesRevision() const { return pagesRevision_; }
 
     bool OutlineVisible() const;
     void SetOutlineVisible(bool visible);
@@ -69,5 +73,6 @@ class TvlmPreview : public QWidget {
     QLabel* message_;
     QPushButton* cancel_;
     int outlineWidth_ = 120;
+    int pagesRevision_ = 0;
     bool outlineStale_ = false;  // the tree waits to be filled until it is shown
 };

@@ -106,6 +106,7 @@ void TvlmPreviewWorkspace::paintEvent(QPaintEvent* event) {
         p.setBrush(Qt::NoBrush);
         p.drawRect(QRect(l, t, r - l - 1, b - t));
         p.drawPolyline(QPolygon{QPoint(l + 1, b + 1), QPoint(r, b + 1), QPoint(r, t + 1)});
+        if (PageOverlay) PageOverlay(p, v.Index);
         TvlmPageRect hl = model_.Highlight(v.Index);
         if (hl.right > hl.left) {
             p.save();

@@ -5,6 +5,9 @@
 
 #include <QAbstractScrollArea>
 #include <QString>
+#include <functional>
+
+class QPainter;
 
 #include "preview/page_image_cache.h"
 
@@ -24,6 +27,8 @@ class TvlmPreviewWorkspace : public QAbstractScrollArea {
     TvlmPageImageCache& Cache() { return cache_; }
     // Brings the scroll bars in line with the model.
     void SyncScrollBars();
+    // Paints over each visible page after the page itself (the find bar's hits).
+    std::function<void(QPainter&, int index)> PageOverlay;
     // Set while long work runs on the pages: the mouse then only scrolls.
     void SetBusy(bool busy) { busy_ = busy; }
 

@@ -11,6 +11,7 @@
 #include <regex>
 
 #include "pdf_image/export_formats.h"
+#include "platform/codepage.h"
 #include "platform/stream.h"
 #include "support/test_support.h"
 
@@ -188,6 +189,59 @@ TEST_F(CliTest, FindPrintsOneLinePerHit) {
     Result cased = RunVl3("find " + Path("f.vl3") + " total --case");
     EXPECT_EQ(cased.out.rfind("2 ", 0), 0u) << cased.out;
     EXPECT_EQ(RunVl3("find " + Path("f.vl3") + " Total --from-page 2").out.rfind("2 ", 0), 0u);
+}
+
+// Each option of find on one small report: width folding on by default and off on request,
+// variants, number queries with a column, boxes of the match, the line around it and JSON.
+TEST_F(CliTest, FindOptionsMatchAndReportAsAsked) {
+    auto memo = [](int left, int top, const char* utf8) {
+        return "<TvlmMemoView Left=\"" + std::to_string(left) + "\" Top=\"" + std::to_string(top) +
+               "\" Width=\"200\" Height=\"20\" GroupIndex=\"0\" Memo.Text=\"" + plat::Utf8ToAnsi(utf8) +
+               "\"/>";
+    };
+    plat::WriteWholeFile(Path("o.vl3"),
+                         "<?xml version=\"1.0\"?><preparedreport><previewpages><TvlmReportPage Name=\"P1\">" +
+                             memo(0, 0, "ＡＢＣ 合計") + memo(0, 20, "外接硬碟") + memo(300, 40, "12,500") +
+                             memo(0, 60, "20000") + memo(300, 80, "9,000") +
+                             "</TvlmReportPage></previewpages></preparedreport>");
+    const std::string file = Path("o.vl3");
+    auto lines = [](const std::string& out) { return std::count(out.begin(), out.end(), '\n'); };
+
+    EXPECT_EQ(lines(RunVl3("find " + file + " ABC").out), 1);
+    EXPECT_EQ(lines(RunVl3("find " + file + " ABC --no-fold-width").out), 0);
+    EXPECT_EQ(lines(RunVl3("find " + file + " 硬盘").out), 0);
+    EXPECT_EQ(lines(RunVl3("find " + file + " 硬盘 --variants").out), 1);
+    EXPECT_EQ(lines(RunVl3("find " + file + " 12500").out), 1);
+
+    // The run's box by default, the match's with --match-boxes: same start, narrower.
+    int page, l1, t1, r1, b1, l2, t2, r2, b2;
+    ASSERT_EQ(
+        std::sscanf(RunVl3("find " + file + " ABC").out.c_str(), "%d %d %d %d %d", &page, &l1, &t1, &r1, &b1),
+        5);
+    ASSERT_EQ(std::sscanf(RunVl3("find " + file + " ABC --match-boxes").out.c_str(), "%d %d %d %d %d", &page,
+                          &l2, &t2, &r2, &b2),
+              5);
+    EXPECT_EQ(l1, l2);
+    EXPECT_LT(r2, r1);
+
+    Result context = RunVl3("find " + file + " 合計 --context");
+    EXPECT_NE(context.out.find("\tＡＢＣ «合計»\n"), std::string::npos) << context.out;
+
+    Result numbers = RunVl3("find " + file + " --number '>10000' --context");
+    ASSERT_EQ(numbers.status, 0) << numbers.out;
+    EXPECT_EQ(lines(numbers.out), 2) << numbers.out;
+    Result column = RunVl3("find " + file + " --number '>=9000' --column 320..400");
+    EXPECT_EQ(lines(column.out), 2) << column.out;  // 12,500 and 9,000, not 20000
+
+    Result json = RunVl3("find " + file + " ABC --json");
+    EXPECT_EQ(json.out.rfind("[\n  {\"page\": 1, \"box\": [", 0), 0u) << json.out;
+    EXPECT_NE(json.out.find("\"text\": \"ＡＢＣ 合計\", \"match\": [0, 3]}\n]\n"), std::string::npos)
+        << json.out;
+    EXPECT_EQ(RunVl3("find " + file + " zzz --json").out, "[]\n");
+
+    EXPECT_EQ(RunVl3("find " + file + " --number 10000").status, 2);
+    EXPECT_EQ(RunVl3("find " + file + " ABC --number '>1'").status, 2);
+    EXPECT_EQ(RunVl3("find " + file + " ABC --column 9..1").status, 2);
 }
 
 TEST_F(CliTest, ExportWritesOneImagePerSelectedPage) {

@@ -287,6 +287,33 @@ TEST(ExportMatrix, PicturesAreRenderedWithTheirTopLeftAtOneOne) {
     EXPECT_FALSE(bare.ObjectByIndex(0)->Picture);
 }
 
+TEST(ExportMatrix, EqualRenderingsShareOnePicture) {
+    // The same ellipse on two pages and a red one: the equal renderings are one picture, so
+    // a writer encodes it once; a different rendering is its own, and so is a cleared run's.
+    Matrix m;
+    TvlmShapeView ellipse;
+    ellipse.Shape = skEllipse;
+    ellipse.Color = 0x00FF00;
+    ellipse.SetBounds(30, 40, 20, 10);
+    m.AddObject(ellipse);
+    m.AddPage(0, 100, 100, 0, 0, 0, 0);
+    m.AddObject(ellipse);
+    ellipse.Color = 0x0000FF;
+    m.AddObject(ellipse);
+    const TvlmIEMObject *a = m.ObjectByIndex(0), *b = m.ObjectByIndex(1), *red = m.ObjectByIndex(2);
+    ASSERT_TRUE(a->Picture && b->Picture && red->Picture);
+    EXPECT_EQ(a->Picture, b->Picture);
+    EXPECT_NE(a->Picture, red->Picture);
+    EXPECT_EQ(red->Picture->Bitmap().Pixel(11, 6) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(a->Picture->Bitmap().Pixel(11, 6) & 0xFFFFFF, 0x00FF00u);
+    const auto kept = a->Picture;
+    m.Clear();
+    ellipse.Color = 0x00FF00;
+    m.AddObject(ellipse);
+    EXPECT_NE(m.ObjectByIndex(0)->Picture, kept);
+    EXPECT_EQ(m.ObjectByIndex(0)->Picture->Packed(), kept->Packed());
+}
+
 TEST(ExportMatrix, TransparentCellsShowTheFrameOfTheBoxUnderThem) {
     // A filled, framed row box under three memos: the transparent ones take the box's sides
     // along their shared edges, so the row's outline runs on; the filled one keeps its own.

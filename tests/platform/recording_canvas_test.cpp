@@ -39,3 +39,36 @@ TEST(RecordingCanvas, TextBoundsAreCutToTheClipAndNeverInverted) {
         EXPECT_EQ(canvas.TextRuns()[0]->text, U"abcd") << c.what;  // still there for find
     }
 }
+
+// Part of a run boxed from its characters' advances: along the baseline, turned with the
+// escapement, and in visual order for right-to-left reading.
+TEST(RecordingCanvas, PartBoxesFollowTheCharactersAsDrawn) {
+    const std::vector<int32_t> advances{10, 20, 30, 40};
+    RecordingCanvas canvas;
+    canvas.font.height = -20;
+    canvas.TextOut(100, 200, U"abcd", &advances, nullptr, 0);
+    canvas.font.escapement = 900;  // upwards
+    canvas.TextOut(100, 200, U"abcd", &advances, nullptr, 0);
+    canvas.font.escapement = 0;
+    canvas.TextOut(100, 200, U"\u05d0\u05d1\u05d2\u05d3", &advances, nullptr, kTextRtlReading);
+    const auto runs = canvas.TextRuns();
+    ASSERT_EQ(runs.size(), 3u);
+    const int32_t h = runs[0]->cellHeight;
+    ASSERT_GT(h, 10);
+
+    TextPartBox flat = RunPartBox(*runs[0], 1, 3);
+    EXPECT_EQ(flat.bounds, (Rect{110, 200, 160, 200 + h}));
+    EXPECT_EQ(flat.corners[0], (Point{110, 200}));
+    EXPECT_EQ(flat.corners[2], (Point{160, 200 + h}));
+
+    TextPartBox turned = RunPartBox(*runs[1], 1, 3);
+    EXPECT_EQ(turned.bounds, (Rect{100, 140, 100 + h, 190}));
+    EXPECT_EQ(turned.corners[0], (Point{100, 190}));  // the strip starts where the text does
+    EXPECT_EQ(turned.corners[1], (Point{100, 140}));
+
+    // The first character of a right-to-left run is drawn rightmost.
+    TextPartBox rtl = RunPartBox(*runs[2], 0, 1);
+    EXPECT_EQ(rtl.bounds.left, 100 + 40 + 30 + 20);
+    EXPECT_EQ(rtl.bounds.right, 200);
+    EXPECT_EQ(RunPartBox(*runs[0], 3, 99).bounds.right, 200);  // clamped to the run
+}
