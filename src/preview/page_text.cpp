@@ -23,8 +23,21 @@ void Grow(plat::Rect& a, const plat::Rect& b) {
     a.right = std::max(a.right, b.right), a.bottom = std::max(a.bottom, b.bottom);
 }
 
-bool Inside(const plat::Rect& r, int32_t x, int32_t y) {
+bool Inside(const plat::Rect& r, int64_t x, int64_t y) {
     return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
+}
+
+// Device coordinates of a hostile file can be anything: kept within a range where sums and
+// differences of two of them still fit.
+int32_t Coordinate(double v) {
+    constexpr int32_t kLimit = 1 << 29;
+    if (!(v > -kLimit)) return -kLimit;
+    if (v > kLimit) return kLimit;
+    return static_cast<int32_t>(v);
+}
+
+int64_t Centre(int32_t a, int32_t b) {
+    return (static_cast<int64_t>(a) + b) / 2;
 }
 
 // The run's characters with their boxes, turned with the run as the canvas turns it; those
@@ -52,10 +65,11 @@ Piece PieceOf(const plat::DrawingRecord& r, int32_t object) {
         if (ch < 0x20 || ch == 0x7F) continue;
         TvlmPageChar pc;
         pc.Char = ch;
-        pc.Box = {static_cast<int32_t>(std::floor(minX)), static_cast<int32_t>(std::floor(minY)),
-                  static_cast<int32_t>(std::ceil(maxX)), static_cast<int32_t>(std::ceil(maxY))};
+        pc.Box = {Coordinate(std::floor(minX)), Coordinate(std::floor(minY)), Coordinate(std::ceil(maxX)),
+                  Coordinate(std::ceil(maxY))};
         pc.Object = object;
-        if (clipped && !Inside(r.bounds, (pc.Box.left + pc.Box.right) / 2, (pc.Box.top + pc.Box.bottom) / 2))
+        if (clipped &&
+            !Inside(r.bounds, Centre(pc.Box.left, pc.Box.right), Centre(pc.Box.top, pc.Box.bottom)))
             continue;
         Grow(piece.box, pc.Box);
         piece.chars.push_back(pc);
@@ -133,9 +147,9 @@ TvlmPageText::TvlmPageText(const plat::RecordingCanvas& recording) {
     for (size_t i : order) {
         const Piece& p = pieces[i];
         if (!p.rotated && open) {
-            const int32_t overlap =
+            const int64_t overlap =
                 std::min(open->head.bottom, p.box.bottom) - std::max(open->head.top, p.box.top);
-            const int32_t smaller = std::min(open->head.Height(), p.box.Height());
+            const int64_t smaller = std::min(open->head.Height(), p.box.Height());
             if (overlap * 2 >= smaller && smaller > 0) {
                 open->pieces.push_back(i);
                 continue;
@@ -150,10 +164,10 @@ TvlmPageText::TvlmPageText(const plat::RecordingCanvas& recording) {
         Line& line = lines[n];
         std::stable_sort(line.pieces.begin(), line.pieces.end(),
                          [&](size_t a, size_t b) { return pieces[a].box.left < pieces[b].box.left; });
-        int32_t prevRight = std::numeric_limits<int32_t>::min();
+        int64_t prevRight = std::numeric_limits<int32_t>::min();
         for (size_t i : line.pieces) {
             Piece& p = pieces[i];
-            const int32_t gap = std::max(1, p.box.Height() / 5);
+            const int64_t gap = std::max(1, p.box.Height() / 5);
             bool first = true;
             for (TvlmPageChar& c : p.chars) {
                 c.Line = static_cast<int32_t>(n);
@@ -163,7 +177,7 @@ TvlmPageText::TvlmPageText(const plat::RecordingCanvas& recording) {
                 first = false;
                 chars_.push_back(c);
             }
-            prevRight = std::max(prevRight, p.box.right);
+            prevRight = std::max<int64_t>(prevRight, p.box.right);
         }
     }
     lineCount_ = static_cast<int32_t>(lines.size());
@@ -181,8 +195,9 @@ int32_t TvlmPageText::CharAt(plat::Point p) const {
     int32_t found = -1;
     for (int32_t i = 0; i < Count(); ++i) {
         const plat::Rect& b = chars_[static_cast<size_t>(i)].Box;
-        const int64_t dx = p.x < b.left ? b.left - p.x : p.x > b.right ? p.x - b.right : 0;
-        const int64_t dy = p.y < b.top ? b.top - p.y : p.y > b.bottom ? p.y - b.bottom : 0;
+        const int64_t x = p.x, y = p.y;
+        const int64_t dx = x < b.left ? b.left - x : x > b.right ? x - b.right : 0;
+        const int64_t dy = y < b.top ? b.top - y : y > b.bottom ? y - b.bottom : 0;
         // Being off the line counts far more than being beside a character on it.
         const int64_t d = dy * 1000000 + dx;
         if (d < best) best = d, found = i;
@@ -282,8 +297,8 @@ std::string TvlmPageText::LayoutText() const {
         if (i > 0 && c.Line != chars_[i - 1].Line) endLine();
         const bool pieceStart = i == 0 || c.Line != chars_[i - 1].Line || c.GapBefore;
         if (pieceStart) {
-            const size_t want =
-                std::min(kMaxColumns, static_cast<size_t>((c.Box.left - minLeft + column / 2) / column));
+            const size_t want = static_cast<size_t>(std::min<int64_t>(
+                kMaxColumns, (static_cast<int64_t>(c.Box.left) - minLeft + column / 2) / column));
             if (lineWidth > 0 && want <= lineWidth)
                 line += U' ', ++lineWidth;
             else

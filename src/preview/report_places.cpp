@@ -9,7 +9,7 @@
 
 namespace {
 
-// One line per file, most recent first: size, time, page, mode, zoom and the path last, so
+// One line per file, most recent first: size, time, page, mode, zoom, outline and the path last, so
 // that a tab in a path does not cut it.
 struct Entry {
     TvlmFileStamp file;
@@ -39,9 +39,10 @@ std::vector<Entry> ReadEntries(const plat::SettingsStore& store) {
         // A damaged line is left out; the others keep their places.
         if (!ReadField(line, e.file.Size) || !ReadField(line, e.file.ModifiedSeconds) ||
             !ReadField(line, e.place.PageNo) || !ReadField(line, e.place.ZoomMode) ||
-            !ReadField(line, e.place.Zoom) || line.empty())
+            !ReadField(line, e.place.Zoom) || !ReadField(line, e.place.OutlineVisible) || line.empty())
             continue;
         if (e.place.PageNo < 1 || !std::isfinite(e.place.Zoom) || e.place.Zoom <= 0) continue;
+        if (e.place.OutlineVisible < -1 || e.place.OutlineVisible > 1) e.place.OutlineVisible = -1;
         e.file.Path = std::string(line);
         entries.push_back(std::move(e));
     }
@@ -70,7 +71,7 @@ void TvlmReportPlaces::Remember(const TvlmFileStamp& file, const TvlmReportPlace
         const auto r = std::to_chars(zoom, zoom + sizeof zoom, p.Zoom);
         text += std::to_string(f.Size) + '\t' + std::to_string(f.ModifiedSeconds) + '\t' +
                 std::to_string(p.PageNo) + '\t' + std::to_string(p.ZoomMode) + '\t' +
-                std::string(zoom, r.ptr) + '\t' + f.Path + '\n';
+                std::string(zoom, r.ptr) + '\t' + std::to_string(p.OutlineVisible) + '\t' + f.Path + '\n';
     };
     add(file, place);
     size_t kept = 1;

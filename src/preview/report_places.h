@@ -1,4 +1,4 @@
-// Where the user left each report: page, zoom mode and zoom, kept in the settings store per
+// Where the user left each report: page, zoom mode, zoom and the outline, kept in the settings store per
 // file (its path with its size and modification time, so that a report written anew under
 // the same name starts at page 1). The most recent few hundred files are kept.
 #pragma once
@@ -15,6 +15,7 @@ struct TvlmReportPlace {
     int PageNo = 1;
     int32_t ZoomMode = 0;
     double Zoom = 1;
+    int OutlineVisible = -1;  // 0 hidden, 1 shown, -1 as the viewer's setting says
 };
 
 struct TvlmFileStamp {

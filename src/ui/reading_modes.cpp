@@ -222,6 +222,13 @@ void TvlmReadingModes::RestorePlace(TvlmPreviewForm& form) {
     }
     if (!place) return;
     TvlmPreviewModel& model = form.Preview()->Model();
+    // The outline first: it changes the width a zoom mode fits.
+    if (place->OutlineVisible >= 0) {
+        if (QAction* outline = form.Action("OutlineB"))
+            outline->setChecked(place->OutlineVisible == 1);
+        else
+            form.Preview()->SetOutlineVisible(place->OutlineVisible == 1);
+    }
     if (place->ZoomMode == zmDefault)
         model.SetZoom(place->Zoom);
     else
@@ -235,8 +242,8 @@ void TvlmReadingModes::RememberPlace(TvlmPreviewForm& form) {
     const TvlmPreviewModel& model = form.Preview()->Model();
     try {
         plat::SettingsStore store;
-        TvlmReportPlaces(store).Remember(
-            stamp, {model.PageNo() < 1 ? 1 : model.PageNo(), model.ZoomMode(), model.Zoom()});
+        TvlmReportPlaces(store).Remember(stamp, {model.PageNo() < 1 ? 1 : model.PageNo(), model.ZoomMode(),
+                                                 model.Zoom(), form.Preview()->OutlineVisible() ? 1 : 0});
         store.Save();
     } catch (const std::exception&) {
         // Not remembering a place loses nothing the user made.

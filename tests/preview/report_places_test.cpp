@@ -15,7 +15,7 @@ TEST(ReportPlaces, SameFileOnlyAndSurvivesTheStoreFile) {
         plat::SettingsStore store(path);
         TvlmReportPlaces places(store);
         EXPECT_FALSE(places.Find(file));
-        places.Remember(file, {37, 2, 1.5});
+        places.Remember(file, {37, 2, 1.5, 0});
         places.Remember({"/other.vl3", 1, 2}, {3, 0, 0.75});
         store.Save();
     }
@@ -26,6 +26,7 @@ TEST(ReportPlaces, SameFileOnlyAndSurvivesTheStoreFile) {
     EXPECT_EQ(found->PageNo, 37);
     EXPECT_EQ(found->ZoomMode, 2);
     EXPECT_DOUBLE_EQ(found->Zoom, 1.5);
+    EXPECT_EQ(found->OutlineVisible, 0);
     // Rewritten on disk: another size or time is another report.
     EXPECT_FALSE(places.Find({file.Path, 12346, file.ModifiedSeconds}));
     EXPECT_FALSE(places.Find({file.Path, file.Size, file.ModifiedSeconds + 1}));
@@ -40,7 +41,7 @@ TEST(ReportPlaces, KeepsTheNewestUpToTheCapAndSkipsDamagedLines) {
     testsupport::TempDir dir;
     plat::SettingsStore store(dir.File("settings.ini"));
     store.WriteString(TvlmReportPlaces::kKey, "Files",
-                      "x\tbad\n1\t2\t0\t0\t1\t/page-zero.vl3\n5\t6\t4\t1\t1\t/good.vl3\n");
+                      "x\tbad\n1\t2\t0\t0\t1\t1\t/page-zero.vl3\n5\t6\t4\t1\t1\t-1\t/good.vl3\n");
     TvlmReportPlaces places(store);
     EXPECT_FALSE(places.Find({"/page-zero.vl3", 1, 2}));
     ASSERT_TRUE(places.Find({"/good.vl3", 5, 6}));

@@ -165,12 +165,15 @@ TEST_F(Reading, AReportReopensAtThePageItWasLeftOn) {
     ASSERT_TRUE(form);
     form->Preview()->Model().SetZoom(1.5);
     form->Preview()->Model().SetPageNo(3);
+    const bool outline = form->Preview()->OutlineVisible();
+    form->Action("OutlineB")->setChecked(!outline);
     main_->MdiArea()->closeAllSubWindows();
     QApplication::processEvents();
     QPointer<TvlmPreviewForm> again = Open();
     ASSERT_TRUE(again);
     EXPECT_EQ(again->Preview()->Model().PageNo(), 3);
     EXPECT_DOUBLE_EQ(again->Preview()->Model().Zoom(), 1.5);
+    EXPECT_EQ(again->Preview()->OutlineVisible(), !outline);
     main_->MdiArea()->closeAllSubWindows();
 }
 
