@@ -20,7 +20,7 @@ TvlmExportFile::TvlmExportFile(const std::string& path, bool sideFile) : path_(p
     } catch (const plat::FileError& e) {
         stream_.reset();
         writer_.reset();
-        throw plat::FileError("Cannot create the file \"" + path + "\": " + e.what());
+        throw plat::FileError(plat::Text("exCannotCreate", {path, e.what()}));
     }
     buffer_.reserve(kBufferSize);
 }
@@ -35,7 +35,7 @@ void TvlmExportFile::Flush() {
     try {
         stream_->Write(buffer_);
     } catch (const plat::FileError& e) {
-        throw plat::FileError("Cannot write the file \"" + path_ + "\": " + e.what());
+        throw plat::FileError(plat::Text("exCannotWrite", {path_, e.what()}));
     }
     buffer_.clear();
 }
@@ -65,7 +65,7 @@ void TvlmExportFile::Commit() {
         stream_->Close();
         writer_->Commit();
     } catch (const plat::FileError& e) {
-        throw plat::FileError("Cannot write the file \"" + path_ + "\": " + e.what());
+        throw plat::FileError(plat::Text("exCannotWrite", {path_, e.what()}));
     }
 }
 
@@ -75,7 +75,7 @@ void WritePictureFile(const std::string& path, std::string_view bytes) {
     try {
         plat::WriteSideFile(path, bytes);
     } catch (const plat::FileError& e) {
-        throw plat::FileError("Cannot write the picture \"" + path + "\": " + e.what());
+        throw plat::FileError(plat::Text("exCannotWritePicture", {path, e.what()}));
     }
 }
 

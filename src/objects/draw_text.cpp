@@ -15,6 +15,7 @@
 #include "platform/errors.h"
 #include "platform/numbers.h"
 #include "platform/ui_services.h"
+#include "storage/resources.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ TvlmDrawText::~TvlmDrawText() = default;
 void TvlmDrawText::Lock() {
     const std::thread::id me = std::this_thread::get_id();
     while (!mutex_.try_lock()) {
-        if (owner_.load() == me) throw plat::Error("The text layout engine is already in use by this caller");
+        if (owner_.load() == me) throw plat::Error(vlmGet("obLayoutEngineBusy"));
         plat::UiServices().ProcessPendingEvents();
         std::this_thread::yield();
     }
@@ -152,9 +153,7 @@ void TvlmDrawText::SetText(const TStringList& lines) {
             wrappedLines_.back().Flags = added == 1 ? 3 : 2;
         }
     }
-    if (cut)
-        TvlmDrawingProblems::Report("A text of more than " + std::to_string(kMaxLaidOutChars) +
-                                    " characters is shown up to that length only");
+    if (cut) TvlmDrawingProblems::Report(plat::Text("obTextCut", {std::to_string(kMaxLaidOutChars)}));
     ApplyStyle(mf, style);
 }
 

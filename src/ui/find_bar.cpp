@@ -174,3 +174,7 @@ void TvlmFindBar::keyPressEvent(QKeyEvent* event) {
     }
     QWidget::keyPressEvent(event);
 }
+
+void TvlmFindBar::DropPendingQuery() {
+    typing_->stop();
+}

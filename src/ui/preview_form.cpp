@@ -580,8 +580,7 @@ void TvlmPreviewForm::ZoomBoxChosen(const QString& text) {
     } else {
         std::optional<double> zoom = ParseZoomText(text.toStdString());
         if (!text.trimmed().isEmpty() && !zoom)
-            ShowError(ResText("pvBadZoom") + "\n" +
-                      QString::fromStdString(plat::InvalidFloatMessage(text.toStdString())));
+            ShowError(ResText("pvBadZoom") + "\n" + FromAnsi(plat::InvalidFloatMessage(ToAnsi(text))));
         else if (zoom)
             preview_->Model().SetZoom(*zoom);
     }
@@ -604,7 +603,7 @@ void TvlmPreviewForm::PageBoxEntered() {
     std::optional<int> n = ParsePageNumber(pageBox_->text().toStdString());
     if (!n) {
         ShowError(ResText("pvBadPageNumber") + "\n" +
-                  QString::fromStdString(plat::InvalidIntegerMessage(pageBox_->text().toStdString())));
+                  FromAnsi(plat::InvalidIntegerMessage(ToAnsi(pageBox_->text()))));
         pageBox_->setText(QString::number(preview_->Model().PageNo()));
     } else {
         preview_->Model().SetPageNo(*n);

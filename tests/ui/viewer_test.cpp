@@ -18,6 +18,7 @@
 #include <QTreeWidget>
 
 #include "export/export_filter.h"
+#include "platform/errors.h"
 #include "preview/preview_model.h"
 #include "storage/preview_pages.h"
 #include "storage/report.h"
@@ -227,7 +228,7 @@ TEST_F(Viewer, LinksFollowPagesAndOnlySafeAddressesLeaveThroughTheDesktop) {
     ASSERT_EQ(hand.messages.size(), 1);
     EXPECT_TRUE(hand.messages[0].startsWith(QString::fromUtf8("無法跳到連結指定的頁面")))
         << hand.messages[0].toStdString();
-    EXPECT_TRUE(hand.messages[0].contains("'x'"));
+    EXPECT_TRUE(hand.messages[0].contains(FromAnsi(plat::InvalidIntegerMessage("x"))));
     for (const char* scheme : {"http", "https", "mailto", "file", "javascript"})
         QDesktopServices::unsetUrlHandler(scheme);
 }
