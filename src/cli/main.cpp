@@ -31,6 +31,9 @@ const char* kUsage =
     "                [--column L..R] [--match-boxes] [--context] [--json]\n"
     "  vl3 find FILE --number EXPR [--from-page N] [--column L..R] [--context] [--json]\n"
     "                                one line per hit: PAGE LEFT TOP RIGHT BOTTOM\n"
+    "  vl3 text FILE [--pages RANGE] [--layout | --tsv]\n"
+    "                                the text in reading order (pages parted by a form feed);\n"
+    "                                --layout keeps columns with blanks, --tsv gives tables\n"
     "  vl3 export FORMAT FILE OUT [--pages RANGE] [--current N] [--set NAME=VALUE]...\n"
     "                                FORMAT: %FORMATS%\n"
     "  vl3 print FILE [--printer NAME] [--pages RANGE] [--copies N] [--no-collate]\n"
@@ -140,6 +143,7 @@ int main(int argc, char** argv) {
         if (command == "save") return CommandSave(options);
         if (command == "render") return CommandRender(options);
         if (command == "find") return CommandFind(options);
+        if (command == "text") return CommandText(options);
         if (command == "export") return CommandExport(options);
         if (command == "print") return CommandPrint(options);
         if (command == "printers") return CommandPrinters(options);

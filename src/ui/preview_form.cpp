@@ -467,8 +467,14 @@ void TvlmPreviewForm::Load() {
     if (busy_) return;
     QString name = QFileDialog::getOpenFileName(this, {}, {}, ResText("clVL3files") + " (*.vl3 *.VL3)");
     if (name.isEmpty()) return;
+    LoadFile(name);
+    preview_->Model().SetPageNo(1);
+}
+
+bool TvlmPreviewForm::LoadFile(const QString& name) {
+    if (busy_) return false;
     preview_->Workspace()->viewport()->repaint();
-    RunLocked(ResText("pvLoadingFile"), [&] {
+    const bool loaded = RunLocked(ResText("pvLoadingFile"), [&] {
         struct Rebuild {
             TvlmPreview* p;
             ~Rebuild() {
@@ -479,7 +485,7 @@ void TvlmPreviewForm::Load() {
         report_.PreviewPages().LoadFromFile(ToPath(name), false);
     });
     modified_ = false;
-    preview_->Model().SetPageNo(1);
+    return loaded;
 }
 
 void TvlmPreviewForm::Export(TvlmCustomExportFilter* filter) {
