@@ -174,7 +174,3 @@ void TvlmFindBar::keyPressEvent(QKeyEvent* event) {
     }
     QWidget::keyPressEvent(event);
 }
-
-void TvlmFindBar::DropPendingQuery() {
-    typing_->stop();
-}

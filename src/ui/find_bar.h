@@ -29,8 +29,6 @@ class TvlmFindBar : public QWidget {
     // "第 3 / 57 筆" (the count still growing while searching), "找不到", or nothing.
     void ShowPosition(int current, int total, bool searching);
     QString PositionText() const;
-    // Drops typing not yet sent as a query: Cancel stops what the user typed last too.
-    void DropPendingQuery();
 
   signals:
     void queryChanged();

@@ -56,7 +56,6 @@ TvlmFindController::TvlmFindController(TvlmPreviewForm& form)
         Go(index);
     });
     connect(panel_, &TvlmFindResultsPanel::cancelRequested, this, [this] {
-        bar_->DropPendingQuery();
         if (worker_) worker_->Cancel();
         Poll();
     });

@@ -58,6 +58,7 @@ TvlmTextSelectionTool::TvlmTextSelectionTool(TvlmPreview& preview, QWidget& shor
     overlay_->setGeometry(viewport->rect());
     overlay_->show();
     viewport->installEventFilter(this);
+    viewport_ = viewport;
 
     copy_ = new QAction(QString::fromUtf8("複製(&C)"), &shortcutOwner);
     copy_->setObjectName("CopyTextA");
@@ -175,16 +176,17 @@ bool TvlmTextSelectionTool::CopyTable(const QRect& client) {
 }
 
 bool TvlmTextSelectionTool::eventFilter(QObject* watched, QEvent* event) {
-    QWidget* viewport = preview_.Workspace()->viewport();
-    if (watched != viewport) return false;
-    if (event->type() == QEvent::Resize) {
-        overlay_->setGeometry(viewport->rect());
+    // The viewport also reports its own teardown here, after the preview has gone: the
+    // preview is asked only for the events the tool takes, which a dying widget never gets.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::Resize && type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
+        type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick)
+        return false;
+    if (!viewport_ || watched != viewport_) return false;
+    if (type == QEvent::Resize) {
+        overlay_->setGeometry(viewport_->rect());
         return false;
     }
-    const QEvent::Type type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease &&
-        type != QEvent::MouseButtonDblClick)
-        return false;
     auto* mouse = static_cast<QMouseEvent*>(event);
     const QPoint pos = mouse->position().toPoint();
     TvlmPreviewModel& model = preview_.Model();

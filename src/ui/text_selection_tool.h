@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <memory>
 
@@ -54,6 +55,7 @@ class TvlmTextSelectionTool : public QObject {
     void Repaint();
 
     TvlmPreview& preview_;
+    QPointer<QWidget> viewport_;  // the pages area's viewport, watched for the mouse
     TvlmSelectionOverlay* overlay_;
     QAction* copy_;
     QAction* selectAll_;
