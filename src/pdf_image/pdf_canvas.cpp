@@ -328,6 +328,21 @@ void TvlmPDFCanvas::StrokeCosmetic(double stretch, int64_t stylePos) {
     Op("S");
 }
 
+// A styled cosmetic pen over a solid brush leaves its gaps unpainted, so the
+// path is stroked a second time with the brush cleared to draw them.
+void TvlmPDFCanvas::StrokeCosmeticPath(const std::string& path, double stretch, int64_t stylePos) {
+    const bool gaps = !StylePattern(pen).empty() && brush.style == plat::BrushStyle::Solid;
+    out_ += path;
+    StrokeCosmetic(stretch, stylePos);
+    if (gaps) {
+        const plat::BrushStyle kept = brush.style;
+        brush.style = plat::BrushStyle::Clear;
+        out_ += path;
+        StrokeCosmetic(stretch, stylePos);
+        brush.style = kept;
+    }
+}
+
 void TvlmPDFCanvas::StrokeWide() {
     std::string w;
     Num(w, PenWidth(pen));
@@ -356,16 +371,7 @@ void TvlmPDFCanvas::LineTo(int32_t x, int32_t y) {
         const double major = std::max(std::fabs(dx), std::fabs(dy));
         const double stretch = std::hypot(dx, dy) / major;
         const std::string path = PolyPath({a, b}, 0.5, false);
-        out_ += path;
-        const bool gaps = !StylePattern(pen).empty() && brush.style == plat::BrushStyle::Solid;
-        StrokeCosmetic(stretch, stylePos_);
-        if (gaps) {
-            const plat::BrushStyle kept = brush.style;
-            brush.style = plat::BrushStyle::Clear;
-            out_ += path;
-            StrokeCosmetic(stretch, stylePos_);
-            brush.style = kept;
-        }
+        StrokeCosmeticPath(path, stretch, stylePos_);
         const int64_t total = PatternLength(StylePattern(pen));
         if (total) stylePos_ = (stylePos_ + static_cast<int64_t>(major)) % total;
     }
@@ -380,17 +386,7 @@ void TvlmPDFCanvas::Polyline(const std::vector<Point>& points) {
         int64_t stylePos = 0;
         CosmeticPixels(points, false, stylePos);
     } else {
-        const std::string path = PolyPath(points, 0.5, false);
-        const bool gaps = !StylePattern(pen).empty() && brush.style == plat::BrushStyle::Solid;
-        out_ += path;
-        StrokeCosmetic(1.0, 0);
-        if (gaps) {
-            const plat::BrushStyle kept = brush.style;
-            brush.style = plat::BrushStyle::Clear;
-            out_ += path;
-            StrokeCosmetic(1.0, 0);
-            brush.style = kept;
-        }
+        StrokeCosmeticPath(PolyPath(points, 0.5, false), 1.0, 0);
     }
 }
 
@@ -436,16 +432,7 @@ void TvlmPDFCanvas::RoundShape(int64_t l, int64_t t, int64_t r, int64_t b, int64
     }
     if (!hasPen) return;
     if (PenWidth(pen) <= 1) {
-        const bool gaps = !StylePattern(pen).empty() && brush.style == plat::BrushStyle::Solid;
-        out_ += path;
-        StrokeCosmetic(1.0, 0);
-        if (gaps) {
-            const plat::BrushStyle kept = brush.style;
-            brush.style = plat::BrushStyle::Clear;
-            out_ += path;
-            StrokeCosmetic(1.0, 0);
-            brush.style = kept;
-        }
+        StrokeCosmeticPath(path, 1.0, 0);
     } else {
         const double o = WideOffset(PenWidth(pen));
         out_ += RoundRectPath(l + o, t + o, r - 1 + o, b - 1 + o, a, rb);
@@ -476,17 +463,7 @@ void TvlmPDFCanvas::Polygon(const std::vector<Point>& points) {
         int64_t stylePos = 0;
         CosmeticPixels(points, true, stylePos);
     } else {
-        const std::string path = PolyPath(points, 0.5, true);
-        const bool gaps = !StylePattern(pen).empty() && brush.style == plat::BrushStyle::Solid;
-        out_ += path;
-        StrokeCosmetic(1.0, 0);
-        if (gaps) {
-            const plat::BrushStyle kept = brush.style;
-            brush.style = plat::BrushStyle::Clear;
-            out_ += path;
-            StrokeCosmetic(1.0, 0);
-            brush.style = kept;
-        }
+        StrokeCosmeticPath(PolyPath(points, 0.5, true), 1.0, 0);
     }
 }
 
