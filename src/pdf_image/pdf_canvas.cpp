@@ -322,17 +322,22 @@ void TvlmPDFCanvas::LineTo(int32_t x, int32_t y) {
     }
 }
 
+// The pen along points (closed: back to the first one too), each pen kind its own way.
+void TvlmPDFCanvas::StrokePoints(const std::vector<Point>& points, bool closed) {
+    if (PenWidth(pen) > 1) {
+        out_ += PolyPath(points, WideOffset(PenWidth(pen)), closed);
+        StrokeWide();
+    } else if (AxisAligned(points, closed)) {
+        int64_t stylePos = 0;
+        CosmeticPixels(points, closed, stylePos);
+    } else {
+        StrokeCosmeticPath(PolyPath(points, 0.5, closed), 1.0, 0);
+    }
+}
+
 void TvlmPDFCanvas::Polyline(const std::vector<Point>& points) {
     if (points.size() < 2 || pen.style == plat::PenStyle::Clear) return;
-    if (PenWidth(pen) > 1) {
-        out_ += PolyPath(points, WideOffset(PenWidth(pen)), false);
-        StrokeWide();
-    } else if (AxisAligned(points, false)) {
-        int64_t stylePos = 0;
-        CosmeticPixels(points, false, stylePos);
-    } else {
-        StrokeCosmeticPath(PolyPath(points, 0.5, false), 1.0, 0);
-    }
+    StrokePoints(points, false);
 }
 
 void TvlmPDFCanvas::Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom) {
@@ -401,15 +406,7 @@ void TvlmPDFCanvas::Polygon(const std::vector<Point>& points) {
         FillPath(PolyPath(points, 0.5, true), BoundsOf(points), true);
     }
     if (pen.style == plat::PenStyle::Clear) return;
-    if (PenWidth(pen) > 1) {
-        out_ += PolyPath(points, WideOffset(PenWidth(pen)), true);
-        StrokeWide();
-    } else if (AxisAligned(points, true)) {
-        int64_t stylePos = 0;
-        CosmeticPixels(points, true, stylePos);
-    } else {
-        StrokeCosmeticPath(PolyPath(points, 0.5, true), 1.0, 0);
-    }
+    StrokePoints(points, true);
 }
 
 void TvlmPDFCanvas::FillRect(const Rect& r) {
