@@ -5,6 +5,7 @@
 
 #include "platform/errors.h"
 #include "platform/graphics_types.h"
+#include "platform/markup_entity.h"
 #include "platform/stream.h"
 #include "platform/temp_file.h"
 
@@ -93,25 +94,12 @@ std::string GeneralFloat(double v) {
 }
 
 void AppendEscapedMarkup(std::string& out, char c, bool quotes) {
-    switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            if (quotes)
-                out += "&quot;";
-            else
-                out += c;
-            break;
-        default:
-            if (!IsStrayControl(static_cast<unsigned char>(c))) out += c;
-    }
+    if (c == '"' && !quotes)
+        out += c;
+    else if (const char* entity = plat::MarkupEntity(c))
+        out += entity;
+    else if (!IsStrayControl(static_cast<unsigned char>(c)))
+        out += c;
 }
 
 std::string EscapeMarkup(std::string_view text, bool quotes) {

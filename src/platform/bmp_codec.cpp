@@ -303,6 +303,30 @@ Bitmap DecodeDib(const Dib& d, std::string_view dib, uint32_t fill) {
     return out;
 }
 
+// Both encoders write the same file and info headers; only the bit depth and
+// the palette that follows them differ. The pixel rows are left zeroed for the
+// caller to fill, bottom row first.
+std::string NewBmpFile(int32_t w, int32_t h, uint16_t bitsPerPixel, size_t paletteSize, uint64_t stride) {
+    const uint64_t imageSize = stride * static_cast<uint64_t>(h);
+    const uint64_t headers = kFileHeaderSize + kInfoHeaderSize + 4 * paletteSize;
+    if (headers + imageSize > UINT32_MAX) throw Error(Text("plBmpFileTooLarge"));
+    std::string out(static_cast<size_t>(headers + imageSize), '\0');
+    out[0] = 'B';
+    out[1] = 'M';
+    Put32(out, 2, static_cast<uint32_t>(out.size()));
+    Put32(out, 10, static_cast<uint32_t>(headers));
+    Put32(out, 14, kInfoHeaderSize);
+    Put32(out, 18, static_cast<uint32_t>(w));
+    Put32(out, 22, static_cast<uint32_t>(h));
+    Put16(out, 26, 1);
+    Put16(out, 28, bitsPerPixel);
+    Put32(out, 34, static_cast<uint32_t>(imageSize));
+    Put32(out, 38, 3780);  // 96 dpi in pixels per metre
+    Put32(out, 42, 3780);
+    Put32(out, 46, static_cast<uint32_t>(paletteSize));
+    return out;
+}
+
 }  // namespace
 
 Bitmap DecodeBmp(std::string_view bytes) {
@@ -355,23 +379,8 @@ std::string EncodeBmpIndexed(const Bitmap& bitmap) {
             palette.push_back(c);
         }
     const uint64_t stride = RowStride(w, 8);
-    const uint64_t imageSize = stride * static_cast<uint64_t>(h);
     const uint64_t headers = kFileHeaderSize + kInfoHeaderSize + 4 * palette.size();
-    if (headers + imageSize > UINT32_MAX) throw Error(Text("plBmpFileTooLarge"));
-    std::string out(static_cast<size_t>(headers + imageSize), '\0');
-    out[0] = 'B';
-    out[1] = 'M';
-    Put32(out, 2, static_cast<uint32_t>(out.size()));
-    Put32(out, 10, static_cast<uint32_t>(headers));
-    Put32(out, 14, kInfoHeaderSize);
-    Put32(out, 18, static_cast<uint32_t>(w));
-    Put32(out, 22, static_cast<uint32_t>(h));
-    Put16(out, 26, 1);
-    Put16(out, 28, 8);
-    Put32(out, 34, static_cast<uint32_t>(imageSize));
-    Put32(out, 38, 3780);  // 96 dpi in pixels per metre
-    Put32(out, 42, 3780);
-    Put32(out, 46, static_cast<uint32_t>(palette.size()));
+    std::string out = NewBmpFile(w, h, 8, palette.size(), stride);
     for (size_t i = 0; i < palette.size(); ++i)
         Put32(out, kFileHeaderSize + kInfoHeaderSize + 4 * i, palette[i]);
     for (int32_t y = 0; y < h; ++y) {
@@ -385,23 +394,8 @@ std::string EncodeBmpIndexed(const Bitmap& bitmap) {
 std::string EncodeBmp24(const Bitmap& bitmap) {
     const int32_t w = bitmap.Width(), h = bitmap.Height();
     const uint64_t stride = RowStride(w, 24);
-    const uint64_t imageSize = stride * static_cast<uint64_t>(h);
     const uint64_t headers = kFileHeaderSize + kInfoHeaderSize;
-    if (headers + imageSize > UINT32_MAX) throw Error(Text("plBmpFileTooLarge"));
-
-    std::string out(static_cast<size_t>(headers + imageSize), '\0');
-    out[0] = 'B';
-    out[1] = 'M';
-    Put32(out, 2, static_cast<uint32_t>(out.size()));
-    Put32(out, 10, static_cast<uint32_t>(headers));
-    Put32(out, 14, kInfoHeaderSize);
-    Put32(out, 18, static_cast<uint32_t>(w));
-    Put32(out, 22, static_cast<uint32_t>(h));
-    Put16(out, 26, 1);
-    Put16(out, 28, 24);
-    Put32(out, 34, static_cast<uint32_t>(imageSize));
-    Put32(out, 38, 3780);  // 96 dpi in pixels per metre
-    Put32(out, 42, 3780);
+    std::string out = NewBmpFile(w, h, 24, 0, stride);
     for (int32_t y = 0; y < h; ++y) {
         char* row = out.data() + headers + static_cast<uint64_t>(h - 1 - y) * stride;
         const uint32_t* src = bitmap.Row(y);

@@ -7,6 +7,7 @@
 #include "objects/memo.h"
 #include "objects/page.h"
 #include "platform/codepage.h"
+#include "platform/markup_entity.h"
 #include "storage/preview_pages.h"
 
 namespace {
@@ -62,27 +63,14 @@ std::string OneLine(const std::string& text) {
 std::string EscapeHtml(const std::string& text) {
     std::string out;
     for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\n':
-                out += "<br>";
-                break;
-            case '\r':
-                break;
-            default:
-                out += c;
-        }
+        if (c == '\n')
+            out += "<br>";
+        else if (c == '\r')
+            continue;
+        else if (const char* entity = plat::MarkupEntity(c))
+            out += entity;
+        else
+            out += c;
     }
     return out;
 }

@@ -33,32 +33,13 @@
 #include "ui/qt_services.h"
 #include "ui/search_dialog.h"
 #include "ui_test_support.h"
+#include "viewer_fixture.h"
 
 namespace {
 
-class Viewer : public ::testing::Test {
+class Viewer : public ViewerWindowTest {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        links_ = WriteFile(dir_, "links.vl3", LinkReportXml());
-        main_.resize(1100, 900);
-        main_.show();
-        main_.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main_));
-        QApplication::setActiveWindow(&main_);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&main_));
-    }
-    TvlmPreviewForm* Open(const QString& path) {
-        TvlmPreviewForm* form = main_.OpenVL3File(path);
-        QApplication::processEvents();
-        return form;
-    }
-    static TvlmPreviewModel& ModelOf(TvlmPreviewForm* f) { return f->Preview()->Model(); }
     static QWidget* Viewport(TvlmPreviewForm* f) { return f->Preview()->Workspace()->viewport(); }
-
-    QTemporaryDir dir_;
-    QString links_;
-    TMainForm main_;
 };
 
 QString PageText(int n, int count) {

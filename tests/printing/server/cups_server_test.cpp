@@ -367,16 +367,7 @@ TEST_F(CupsServer, PrinterNamesOutsideBig5StayWhole) {
 TEST_F(CupsServer, RawTextAsksAboutAStoppedPrinterFirst) {
     TvlmPrinters& list = Printers();
     TvlmSystemTextPrinting raw;
-    struct Answer : TvlmPrintingUi {
-        std::vector<std::string> seen;
-        bool ConfirmPrinting(const std::vector<std::string>& w) override {
-            seen = w;
-            return false;
-        }
-    };
-    auto answer = std::make_unique<Answer>();
-    Answer& ui = *answer;
-    InstallPrintingUi(std::move(answer));
+    DecliningPrintingUi& ui = InstallDecliningPrintingUi();
     list.SetPrinterIndex(list.IndexOf("vl3-stopped"));
     EXPECT_FALSE(raw.ReadyToPrint());
     ASSERT_EQ(ui.seen.size(), 1u);
