@@ -11,16 +11,6 @@ namespace sample {
 
 namespace {
 
-template <class C>
-C* AddTo(TvlmComponent& parent, const std::string& name, double l, double t, double w, double h) {
-    auto owned = std::make_unique<C>();
-    C* c = owned.get();
-    c->SetName(name);
-    parent.AddChild(std::move(owned));
-    c->SetBounds(l, t, w, h);
-    return c;
-}
-
 constexpr int kColumns = 6;
 
 struct ListingTemplate {
@@ -35,16 +25,16 @@ struct ListingTemplate {
         page.SetName("Listing");
         page.SetPaperSize(9);
         page.LeftMargin = page.RightMargin = page.TopMargin = page.BottomMargin = 10;
-        header = AddTo<TvlmPageHeader>(page, "ListHeader", 0, 0, 718, 40);
-        auto* title = AddTo<TvlmMemoView>(*header, "ListTitle", 0, 4, 400, 24);
+        header = Add<TvlmPageHeader>(page, "ListHeader", 0, 0, 718, 40);
+        auto* title = Add<TvlmMemoView>(*header, "ListTitle", 0, 4, 400, 24);
         title->Memo.SetText(x.reportTitle + " Ledger");
-        pageNo = AddTo<TvlmMemoView>(*header, "ListPageNo", 500, 4, 218, 24);
+        pageNo = Add<TvlmMemoView>(*header, "ListPageNo", 500, 4, 218, 24);
         pageNo->HAlign = haRight;
-        row = AddTo<TvlmMasterData>(page, "ListRows", 0, 44, 718, 30);
+        row = Add<TvlmMasterData>(page, "ListRows", 0, 44, 718, 30);
         const double lefts[kColumns] = {0, 60, 150, 240, 520, 600};
         const double widths[kColumns] = {56, 86, 86, 276, 76, 118};
         for (int c = 0; c < kColumns; ++c) {
-            cells[c] = AddTo<TvlmMemoView>(*row, "Cell" + std::to_string(c + 1), lefts[c], 0, widths[c], 30);
+            cells[c] = Add<TvlmMemoView>(*row, "Cell" + std::to_string(c + 1), lefts[c], 0, widths[c], 30);
             if (c == 0 || c >= 4) cells[c]->HAlign = haRight;
         }
     }

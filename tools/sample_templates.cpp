@@ -11,18 +11,6 @@ std::string A(const char* utf8) {
     return plat::Utf8ToAnsi(utf8);
 }
 
-// Creates a child of class C under parent and returns it. Bounds are set after adoption,
-// since objects on a dot-matrix page snap them to the character grid of that page.
-template <class C>
-C* Add(TvlmComponent& parent, const std::string& name, double l, double t, double w, double h) {
-    auto owned = std::make_unique<C>();
-    C* c = owned.get();
-    c->SetName(name);
-    parent.AddChild(std::move(owned));
-    c->SetBounds(l, t, w, h);
-    return c;
-}
-
 void SetFont(TvlmComponent& c, const std::string& name, int size, int style, int32_t color, int32_t charset) {
     TFont f;
     f.SetName(name);

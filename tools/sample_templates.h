@@ -38,6 +38,18 @@ const Texts& T();
 
 constexpr int32_t kChineseCharset = 136;
 
+// Creates a child of class C under parent and returns it. Bounds are set after adoption,
+// since objects on a dot-matrix page snap them to the character grid of that page.
+template <class C>
+C* Add(TvlmComponent& parent, const std::string& name, double l, double t, double w, double h) {
+    auto owned = std::make_unique<C>();
+    C* c = owned.get();
+    c->SetName(name);
+    parent.AddChild(std::move(owned));
+    c->SetBounds(l, t, w, h);
+    return c;
+}
+
 // Source page 0: the data page.
 struct DataTemplate {
     TvlmReportPage page;

@@ -37,8 +37,11 @@ int main(int argc, char** argv) {
             std::printf("vl3view %s\n", kVl3Version);
             return 0;
         case app::ViewerCommandLine::Action::UsageError:
-            std::fprintf(stderr, "vl3view: unknown option %s\n%s", commandLine.unknownOption.c_str(),
-                         app::kViewerUsage);
+            std::fprintf(
+                stderr, "vl3view: %s\n%s",
+                plat::AnsiToUtf8(plat::Text("apUnknownOption", {plat::Utf8ToAnsi(commandLine.unknownOption)}))
+                    .c_str(),
+                app::kViewerUsage);
             return 2;
         case app::ViewerCommandLine::Action::Open:
             break;

@@ -34,6 +34,8 @@ int CommandInfo(const CliOptions& options);
 int CommandSave(const CliOptions& options);
 int CommandRender(const CliOptions& options);
 int CommandFind(const CliOptions& options);
+// The pages' text for scripts: reading order, the fixed-column layout or the table form.
+int CommandText(const CliOptions& options);
 int CommandExport(const CliOptions& options);
 int CommandPrint(const CliOptions& options);
 int CommandPrinters(const CliOptions& options);

@@ -11,6 +11,7 @@
 #include "platform/numbers.h"
 #include "storage/preview_pages.h"
 #include "storage/report.h"
+#include "storage/resources.h"
 #include "storage/serializer.h"
 #include "storage/xml_document.h"
 
@@ -24,7 +25,10 @@ class TerminalProgress : public TvlmExportProgress {
         shown_ = false;
     }
     void Page(int page, int total) {
-        std::fprintf(stderr, "\rvl3: page %d / %d", page, total);
+        std::fprintf(
+            stderr, "\rvl3: %s",
+            plat::AnsiToUtf8(plat::Text("cliExportProgress", {std::to_string(page), std::to_string(total)}))
+                .c_str());
         std::fflush(stderr);
         shown_ = true;
     }
@@ -37,10 +41,10 @@ class TerminalProgress : public TvlmExportProgress {
 
 int CommandExport(const CliOptions& options) {
     options.AcceptOnly({"pages", "current", "set"});
-    if (options.positional.size() != 3) throw UsageError{"export takes FORMAT, FILE and OUT"};
+    if (options.positional.size() != 3) throw UsageError{vlmGet("cliExportArgs")};
     const std::string& format = options.positional[0];
     std::unique_ptr<TvlmCustomExportFilter> filter = CreateExportFilter(format);
-    if (!filter) throw UsageError{"unknown export format: " + format};
+    if (!filter) throw UsageError{plat::Text("cliUnknownFormat", {plat::Utf8ToAnsi(format)})};
     std::unique_ptr<TvlmReport> report = LoadReport(options.positional[1]);
     TvlmPreviewPages& pages = report->PreviewPages();
 
@@ -51,26 +55,26 @@ int CommandExport(const CliOptions& options) {
     for (const auto& [name, value] : options.named) {
         if (name != "set") continue;
         size_t eq = value.find('=');
-        if (eq == std::string::npos || eq == 0) throw UsageError{"--set needs NAME=VALUE"};
+        if (eq == std::string::npos || eq == 0) throw UsageError{vlmGet("cliSetNeedsValue")};
         std::string prop = value.substr(0, eq);
         if (!filter->ClassInfo().FindProp(prop))
-            throw UsageError{"the " + format + " export has no property " + prop};
+            throw UsageError{plat::Text("cliNoProperty", {plat::Utf8ToAnsi(format), plat::Utf8ToAnsi(prop)})};
         attributes += " " + prop + "=\"" + EscapeXMLText(value.substr(eq + 1)) + "\"";
         // Property names match without regard to case ("Filename" of the text export too).
         if (plat::AnsiSameText(prop, "FileName")) fileName = value.substr(eq + 1);
     }
     // A filter without a file name ends its run silently (the dialogs' cancel); on the
     // command line that would be a success that wrote nothing.
-    if (fileName.empty()) throw UsageError{"export needs a file name to write"};
+    if (fileName.empty()) throw UsageError{vlmGet("cliExportNeedsFile")};
     reader.TextToProperties(attributes, *filter);
     if (!reader.Errors.empty()) throw UsageError{reader.Errors.front()};
     if (options.Has("pages")) filter->PageRange = options.Get("pages");
     if (options.Has("current")) {
         int32_t n = 0;
-        if (!plat::TryTextToInt(options.Get("current"), n)) throw UsageError{"--current needs a page number"};
+        if (!plat::TryTextToInt(options.Get("current"), n)) throw UsageError{vlmGet("cliCurrentNeedsNumber")};
         if (n < 1 || n > pages.Count())
-            throw UsageError{"--current " + options.Get("current") + " is not a page of the report (it has " +
-                             std::to_string(pages.Count()) + " pages)"};
+            throw UsageError{plat::Text("cliCurrentNotAPage", {plat::Utf8ToAnsi(options.Get("current")),
+                                                               std::to_string(pages.Count())})};
         filter->CurrentPageOnly = true;
         pages.CurPreviewPage = n;
     }

@@ -7,6 +7,7 @@
 #include "preview/report_search.h"
 #include "storage/preview_pages.h"
 #include "storage/report.h"
+#include "storage/resources.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ std::pair<int32_t, int32_t> ParseColumn(const std::string& text) {
     int32_t left = 0, right = 0;
     if (dots == std::string::npos || !plat::TryTextToInt(text.substr(0, dots), left) ||
         !plat::TryTextToInt(text.substr(dots + 2), right) || right < left)
-        throw UsageError{"--column needs LEFT..RIGHT in pixels"};
+        throw UsageError{vlmGet("cliColumnValue")};
     return {left, right};
 }
 
@@ -51,14 +52,14 @@ int CommandFind(const CliOptions& options) {
                         "context", "json"});
     const bool number = options.Has("number");
     if (options.positional.size() != (number ? 1u : 2u))
-        throw UsageError{number ? "find --number takes FILE and EXPR" : "find takes FILE and TEXT"};
+        throw UsageError{vlmGet(number ? "cliFindNumberArgs" : "cliFindArgs")};
     int32_t fromPage = 1;
     if (options.Has("from-page") && !plat::TryTextToInt(options.Get("from-page"), fromPage))
-        throw UsageError{"--from-page needs a page number"};
+        throw UsageError{vlmGet("cliFromPageNeedsNumber")};
     TvlmSearchQuery query;
     if (number) {
         query.Number = TvlmNumberQuery::Parse(options.Get("number"));
-        if (!query.Number) throw UsageError{"--number needs >N, >=N, <N, <=N, =N or N..M"};
+        if (!query.Number) throw UsageError{vlmGet("cliNumberExpr")};
     } else {
         query.Text = plat::Utf8ToUnicode(options.positional[1]);
     }

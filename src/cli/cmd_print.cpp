@@ -22,7 +22,7 @@ class CommandLinePrintingUi : public TvlmPrintingUi {
   public:
     bool ConfirmPrinting(const std::vector<std::string>& warnings) override {
         for (const std::string& w : warnings)
-            std::fprintf(stderr, "vl3: warning: %s\n", plat::AnsiToUtf8(w).c_str());
+            std::fprintf(stderr, "vl3: %s\n", plat::AnsiToUtf8(plat::Text("cliWarning", {w})).c_str());
         return true;
     }
 };
@@ -70,16 +70,15 @@ TvlmJobChoices JobChoices(const CliOptions& options) {
                 c.Duplex = sides;
                 known = true;
             }
-        if (!known) throw UsageError{"--duplex takes report, one-sided, long-edge, short-edge or printer"};
+        if (!known) throw UsageError{vlmGet("cliDuplexValues")};
     }
     if (options.Has("number-up")) {
         std::string v = options.Get("number-up");
-        if (v != "1" && v != "2" && v != "4") throw UsageError{"--number-up takes 1, 2 or 4"};
+        if (v != "1" && v != "2" && v != "4") throw UsageError{vlmGet("cliNumberUpValues")};
         c.NumberUp = std::stoi(v);
     }
     c.Fit = options.Has("fit");
-    if (options.Has("color") && options.Has("monochrome"))
-        throw UsageError{"--color and --monochrome exclude each other"};
+    if (options.Has("color") && options.Has("monochrome")) throw UsageError{vlmGet("cliColorExclusive")};
     c.ColorMode = options.Has("color")        ? TvlmJobChoices::Color
                   : options.Has("monochrome") ? TvlmJobChoices::Monochrome
                                               : TvlmJobChoices::DefaultColor;
@@ -94,7 +93,7 @@ void InstallCommandLinePrintingUi() {
 
 int CommandPrinters(const CliOptions& options) {
     options.AcceptOnly({"papers"});
-    if (!options.positional.empty()) throw UsageError{"printers takes no file"};
+    if (!options.positional.empty()) throw UsageError{vlmGet("cliPrintersNoFile")};
     TvlmPrinters& list = Printers();
     if (!list.HasPhysicalPrinters()) std::fprintf(stderr, "vl3: %s\n", Utf8(NoPrinterText(list)).c_str());
     bool papers = options.Has("papers");
@@ -125,16 +124,17 @@ int CommandPrinters(const CliOptions& options) {
 }
 
 int CommandPrint(const CliOptions& options) {
-    options.AcceptOnly({"printer", "pages", "copies", "no-collate", "odd", "even", "reverse", "to-file"});
-    if (options.positional.size() != 1) throw UsageError{"print takes one FILE"};
+    options.AcceptOnly({"printer", "pages", "copies", "no-collate", "odd", "even", "reverse", "to-file",
+                        "duplex", "number-up", "fit", "color", "monochrome"});
+    if (options.positional.size() != 1) throw UsageError{vlmGet("cliPrintArgs")};
     TvlmPrintDialogOptions answer;
     if (options.Has("copies")) {
         if (!plat::TryTextToInt(options.Get("copies"), answer.Copies) || answer.Copies < 1 ||
             answer.Copies > 9999)
-            throw UsageError{"--copies needs a number from 1 to 9999"};
+            throw UsageError{vlmGet("cliCopiesRange")};
     }
     answer.Collate = !options.Has("no-collate");
-    if (options.Has("odd") && options.Has("even")) throw UsageError{"--odd and --even exclude each other"};
+    if (options.Has("odd") && options.Has("even")) throw UsageError{vlmGet("cliOddEvenExclusive")};
     answer.PrintPages = options.Has("odd") ? ppOdd : options.Has("even") ? ppEven : ppAll;
     answer.Reverse = options.Has("reverse");
     if (options.Has("pages")) {
@@ -144,7 +144,7 @@ int CommandPrint(const CliOptions& options) {
     if (options.Has("to-file")) {
         answer.PrintToFile = true;
         answer.FileName = options.Get("to-file");
-        if (answer.FileName.empty()) throw UsageError{"--to-file needs a file name"};
+        if (answer.FileName.empty()) throw UsageError{vlmGet("cliToFileNeedsName")};
     }
 
     answer.Job = JobChoices(options);
@@ -170,7 +170,8 @@ int CommandPrint(const CliOptions& options) {
     bool progress = !options.quiet && isatty(STDERR_FILENO);
     if (progress)
         pages.PageProgressEvent = [](int page) {
-            std::fprintf(stderr, "\rvl3: printing page %d", page);
+            std::fprintf(stderr, "\rvl3: %s",
+                         Utf8(plat::Text("cliPrintProgress", {std::to_string(page)})).c_str());
             std::fflush(stderr);
         };
     bool printed = false;
@@ -183,7 +184,8 @@ int CommandPrint(const CliOptions& options) {
     }
     if (progress) std::fputs("\n", stderr);
     InstallCommandLinePrintingUi();
-    for (const std::string& e : report->Errors()) std::fprintf(stderr, "vl3: warning: %s\n", Utf8(e).c_str());
+    for (const std::string& e : report->Errors())
+        std::fprintf(stderr, "vl3: %s\n", Utf8(plat::Text("cliWarning", {e})).c_str());
     if (!printed) throw plat::Error(vlmGet("prNothingSelected"));
     return 0;
 }

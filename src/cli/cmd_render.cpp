@@ -10,27 +10,28 @@
 #include "platform/temp_file.h"
 #include "storage/preview_pages.h"
 #include "storage/report.h"
+#include "storage/resources.h"
 
 int CommandRender(const CliOptions& options) {
     options.AcceptOnly({"page", "zoom"});
-    if (options.positional.size() != 2) throw UsageError{"render takes FILE and OUT.png"};
+    if (options.positional.size() != 2) throw UsageError{vlmGet("cliRenderArgs")};
     int32_t pageNo = 1;
     if (options.Has("page") && !plat::TryTextToInt(options.Get("page"), pageNo))
-        throw UsageError{"--page needs a page number"};
+        throw UsageError{vlmGet("cliPageNeedsNumber")};
     double zoom = 1;
     if (options.Has("zoom")) {
         try {
             zoom = plat::TextToFloat(options.Get("zoom"));
         } catch (const plat::ConversionError&) {
-            throw UsageError{"--zoom needs a number"};
+            throw UsageError{vlmGet("cliZoomNeedsNumber")};
         }
-        if (!(zoom > 0 && zoom <= 20)) throw UsageError{"--zoom must lie between 0 and 20"};
+        if (!(zoom > 0 && zoom <= 20)) throw UsageError{vlmGet("cliZoomRange")};
     }
     std::unique_ptr<TvlmReport> report = LoadReport(options.positional[0]);
     TvlmPreviewPages& pages = report->PreviewPages();
     if (pageNo < 1 || pageNo > pages.Count())
-        throw plat::Error("Page " + std::to_string(pageNo) + " does not exist (the report has " +
-                          std::to_string(pages.Count()) + " pages)");
+        throw plat::Error(
+            plat::Text("cliNoSuchPage", {std::to_string(pageNo), std::to_string(pages.Count())}));
     auto [w, h] = pages.PageSize(pageNo - 1);
     plat::Bitmap sheet(std::max(1, plat::Round32(w * zoom)), std::max(1, plat::Round32(h * zoom)),
                        0xFFFFFFFF);
@@ -39,7 +40,7 @@ int CommandRender(const CliOptions& options) {
         pages.DrawPage(pageNo - 1, *canvas, zoom, zoom, 0, 0);
     }
     for (const std::string& e : report->Errors())
-        std::fprintf(stderr, "vl3: warning: %s\n", plat::AnsiToUtf8(e).c_str());
+        std::fprintf(stderr, "vl3: %s\n", plat::AnsiToUtf8(plat::Text("cliWarning", {e})).c_str());
     std::string png = plat::EncodePng(sheet);
     plat::AtomicFileWriter writer(options.positional[1]);
     plat::WriteWholeFile(writer.TempPath(), png);

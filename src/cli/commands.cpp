@@ -96,7 +96,7 @@ std::string JsonString(const std::string& ansi) {
 }
 
 std::unique_ptr<TvlmReport> LoadReport(const std::string& path) {
-    if (!plat::FileExists(path)) throw plat::FileError("File not found: " + path);
+    if (!plat::FileExists(path)) throw plat::FileError(plat::Text("cliFileNotFound", {path}));
     auto report = std::make_unique<TvlmReport>();
     // Messages go to standard error through the exception below, not a message box.
     report->EngineOptions.SilentMode = true;
@@ -159,7 +159,7 @@ void WriteOutline(std::string& out, TvlmXMLItem* root, size_t level) {
 
 int CommandInfo(const CliOptions& options) {
     options.AcceptOnly({});
-    if (options.positional.size() != 1) throw UsageError{"info takes one FILE"};
+    if (options.positional.size() != 1) throw UsageError{vlmGet("cliInfoArgs")};
     const std::string& path = options.positional[0];
     std::unique_ptr<TvlmReport> report = LoadReport(path);
     TvlmPreviewPages& pages = report->PreviewPages();
@@ -177,7 +177,7 @@ int CommandInfo(const CliOptions& options) {
         } catch (const plat::Error& e) {
             out += "null";
             if (++problemCount <= kMaxProblemsListed)
-                problems.push_back("page " + std::to_string(i + 1) + ": " + e.what());
+                problems.push_back(plat::Text("cliPageProblem", {std::to_string(i + 1), e.what()}));
         }
     }
     out += "],\n  \"outline\": ";
@@ -199,14 +199,16 @@ int CommandInfo(const CliOptions& options) {
     out += "],\n  \"problemCount\": " + std::to_string(problemCount) + "\n}\n";
     std::fwrite(out.data(), 1, out.size(), stdout);
     if (problemCount == 0) return 0;
-    std::fprintf(stderr, "vl3: %zu of %d pages could not be built; first: %s\n", problemCount, count,
-                 plat::AnsiToUtf8(problems.front()).c_str());
+    std::fprintf(stderr, "vl3: %s\n",
+                 plat::AnsiToUtf8(plat::Text("cliPagesNotBuilt", {std::to_string(problemCount),
+                                                                  std::to_string(count), problems.front()}))
+                     .c_str());
     return 1;
 }
 
 int CommandSave(const CliOptions& options) {
     options.AcceptOnly({});
-    if (options.positional.size() != 2) throw UsageError{"save takes FILE and OUT"};
+    if (options.positional.size() != 2) throw UsageError{vlmGet("cliSaveArgs")};
     std::unique_ptr<TvlmReport> report = LoadReport(options.positional[0]);
     report->PreviewPages().SaveToFile(options.positional[1]);
     return 0;

@@ -16,6 +16,7 @@
 #include "platform/version.h"
 #include "storage/gzip_compressor.h"
 #include "storage/load_limits.h"
+#include "storage/resources.h"
 
 namespace {
 
@@ -30,6 +31,9 @@ const char* kUsage =
     "                [--column L..R] [--match-boxes] [--context] [--json]\n"
     "  vl3 find FILE --number EXPR [--from-page N] [--column L..R] [--context] [--json]\n"
     "                                one line per hit: PAGE LEFT TOP RIGHT BOTTOM\n"
+    "  vl3 text FILE [--pages RANGE] [--layout | --tsv]\n"
+    "                                the text in reading order (pages parted by a form feed);\n"
+    "                                --layout keeps columns with blanks, --tsv gives tables\n"
     "  vl3 export FORMAT FILE OUT [--pages RANGE] [--current N] [--set NAME=VALUE]...\n"
     "                                FORMAT: %FORMATS%\n"
     "  vl3 print FILE [--printer NAME] [--pages RANGE] [--copies N] [--no-collate]\n"
@@ -68,7 +72,7 @@ CliOptions Parse(int argc, char** argv) {
                 value = name.substr(eq + 1);
                 name.resize(eq);
             } else if (TakesValue(name)) {
-                if (i + 1 >= argc) throw UsageError{"option --" + name + " needs a value"};
+                if (i + 1 >= argc) throw UsageError{plat::Text("cliNeedsValue", {plat::Utf8ToAnsi(name)})};
                 value = argv[++i];
             }
             if (name == "quiet") o.quiet = true;
@@ -98,7 +102,7 @@ void CliOptions::AcceptOnly(std::initializer_list<std::string_view> names) const
     for (const auto& [n, v] : named) {
         if (n == "codepage" || n == "quiet") continue;
         if (std::find(names.begin(), names.end(), n) == names.end())
-            throw UsageError{"unknown option --" + n};
+            throw UsageError{plat::Text("cliUnknownOption", {plat::Utf8ToAnsi(n)})};
     }
 }
 
@@ -132,13 +136,14 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (options.Has("codepage")) plat::SetCodePage(plat::TextToInt(options.Get("codepage")));
-        if (options.positional.empty()) throw UsageError{"no command given"};
+        if (options.positional.empty()) throw UsageError{vlmGet("cliNoCommand")};
         std::string command = options.positional[0];
         options.positional.erase(options.positional.begin());
         if (command == "info") return CommandInfo(options);
         if (command == "save") return CommandSave(options);
         if (command == "render") return CommandRender(options);
         if (command == "find") return CommandFind(options);
+        if (command == "text") return CommandText(options);
         if (command == "export") return CommandExport(options);
         if (command == "print") return CommandPrint(options);
         if (command == "printers") return CommandPrinters(options);
@@ -146,12 +151,13 @@ int main(int argc, char** argv) {
             std::fputs(Usage().c_str(), stdout);
             return 0;
         }
-        throw UsageError{"unknown command: " + command};
+        throw UsageError{plat::Text("cliUnknownCommand", {plat::Utf8ToAnsi(command)})};
     } catch (const UsageError& e) {
-        std::fprintf(stderr, "vl3: %s\n%s", e.message.c_str(), Usage().c_str());
+        std::fprintf(stderr, "vl3: %s\n%s", plat::AnsiToUtf8(e.message).c_str(), Usage().c_str());
         return 2;
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "vl3: not enough memory\n");
+        std::fprintf(stderr, "vl3: %s\n", plat::AnsiToUtf8(vlmGet("cliOutOfMemory")).c_str());
+
         return 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vl3: %s\n", plat::AnsiToUtf8(e.what()).c_str());

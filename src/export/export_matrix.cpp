@@ -35,8 +35,7 @@ double Sane(double v) {
 }
 
 void TooLarge(size_t cols, size_t rows) {
-    throw plat::Error("The report is too large to lay out as a table (" + std::to_string(cols) +
-                      " columns, " + std::to_string(rows) + " rows)");
+    throw plat::Error(plat::Text("exTableTooLarge", {std::to_string(cols), std::to_string(rows)}));
 }
 
 // Removes the memo's style tags the way the layout engine reads them.
@@ -67,7 +66,7 @@ TvlmIEMPicture::TvlmIEMPicture(const plat::Bitmap& bitmap)
     data_.resize(packed);
     // The fastest level: most pictures of reports are flat colour and shrink anyway.
     if (compress2(reinterpret_cast<Bytef*>(data_.data()), &packed, src, size, 1) != Z_OK)
-        throw plat::Error("Out of memory while keeping a picture for the export");
+        throw plat::Error(vlmGet("exPictureOutOfMemory"));
     data_.resize(packed);
     data_.shrink_to_fit();
 }
@@ -77,7 +76,7 @@ plat::Bitmap TvlmIEMPicture::Bitmap() const {
     uLongf size = static_cast<uLongf>(b.Pixels().size() * sizeof(uint32_t));
     if (uncompress(reinterpret_cast<Bytef*>(b.Pixels().data()), &size,
                    reinterpret_cast<const Bytef*>(data_.data()), static_cast<uLong>(data_.size())) != Z_OK)
-        throw plat::Error("A picture kept for the export is damaged");
+        throw plat::Error(vlmGet("exPictureDamaged"));
     return b;
 }
 
@@ -230,7 +229,7 @@ void TvlmIEMatrix::RenderPicture(TvlmView& view, TvlmIEMObject& object, double o
     const int64_t w = plat::Round(object.Width) + 1, h = plat::Round(object.Height) + 1;
     if (w <= 0 || h <= 0 || w > plat::kMaxPicturePixels || h > plat::kMaxPicturePixels ||
         w * h > plat::kMaxPicturePixels) {
-        TvlmDrawingProblems::Report("The object " + view.Name() + " is too large to export as a picture");
+        TvlmDrawingProblems::Report(plat::Text("exObjectTooLarge", {view.Name()}));
         return;
     }
     plat::Bitmap bitmap(static_cast<int32_t>(w), static_cast<int32_t>(h), 0xFFFFFFFF);

@@ -5,6 +5,7 @@
 
 #include "platform/errors.h"
 #include "platform/graphics_types.h"
+#include "platform/markup_entity.h"
 #include "platform/stream.h"
 #include "platform/temp_file.h"
 
@@ -20,7 +21,7 @@ TvlmExportFile::TvlmExportFile(const std::string& path, bool sideFile) : path_(p
     } catch (const plat::FileError& e) {
         stream_.reset();
         writer_.reset();
-        throw plat::FileError("Cannot create the file \"" + path + "\": " + e.what());
+        throw plat::FileError(plat::Text("exCannotCreate", {path, e.what()}));
     }
     buffer_.reserve(kBufferSize);
 }
@@ -35,7 +36,7 @@ void TvlmExportFile::Flush() {
     try {
         stream_->Write(buffer_);
     } catch (const plat::FileError& e) {
-        throw plat::FileError("Cannot write the file \"" + path_ + "\": " + e.what());
+        throw plat::FileError(plat::Text("exCannotWrite", {path_, e.what()}));
     }
     buffer_.clear();
 }
@@ -65,7 +66,7 @@ void TvlmExportFile::Commit() {
         stream_->Close();
         writer_->Commit();
     } catch (const plat::FileError& e) {
-        throw plat::FileError("Cannot write the file \"" + path_ + "\": " + e.what());
+        throw plat::FileError(plat::Text("exCannotWrite", {path_, e.what()}));
     }
 }
 
@@ -75,7 +76,7 @@ void WritePictureFile(const std::string& path, std::string_view bytes) {
     try {
         plat::WriteSideFile(path, bytes);
     } catch (const plat::FileError& e) {
-        throw plat::FileError("Cannot write the picture \"" + path + "\": " + e.what());
+        throw plat::FileError(plat::Text("exCannotWritePicture", {path, e.what()}));
     }
 }
 
@@ -93,25 +94,12 @@ std::string GeneralFloat(double v) {
 }
 
 void AppendEscapedMarkup(std::string& out, char c, bool quotes) {
-    switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            if (quotes)
-                out += "&quot;";
-            else
-                out += c;
-            break;
-        default:
-            if (!IsStrayControl(static_cast<unsigned char>(c))) out += c;
-    }
+    if (c == '"' && !quotes)
+        out += c;
+    else if (const char* entity = plat::MarkupEntity(c))
+        out += entity;
+    else if (!IsStrayControl(static_cast<unsigned char>(c)))
+        out += c;
 }
 
 std::string EscapeMarkup(std::string_view text, bool quotes) {

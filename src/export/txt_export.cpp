@@ -267,7 +267,7 @@ bool TvlmTXTExport::BeginExport() {
         if (!PreviewMode) stream_->Write(InitString);
     } catch (const plat::FileError& e) {
         Abandon();
-        throw plat::FileError("Cannot create the text file \"" + Filename + "\": " + e.what());
+        throw plat::FileError(plat::Text("exCannotCreateText", {Filename, e.what()}));
     }
     return true;
 }
@@ -384,8 +384,8 @@ std::vector<std::string> TvlmTXTExport::LayOutPage(int index) {
     const int64_t width = std::max<int64_t>(0, Cells(ScaleWidth * maxRight_ / 7) + 10);
     const int64_t height = std::max<int64_t>(0, Cells(ScaleHeight * maxBottom_ / 10) + 2);
     if (width > kMaxGridSide || height > kMaxGridSide || width * height > kMaxGridCells)
-        throw plat::Error("Page " + std::to_string(index + 1) + " is too large for the text export (" +
-                          std::to_string(width) + " x " + std::to_string(height) + " characters)");
+        throw plat::Error(plat::Text("exTextPageTooLarge", {std::to_string(index + 1), std::to_string(width),
+                                                            std::to_string(height)}));
     Grid grid(width, height, PreviewMode);
     const std::string s = ActiveFrameSet();
     for (const Item& item : items_) DrawItem(grid, item, s);
@@ -546,7 +546,7 @@ void TvlmTXTExport::EndExport() {
         writer_->Commit();
     } catch (const plat::FileError& e) {
         Abandon();
-        throw plat::FileError("Cannot write the text file \"" + Filename + "\": " + e.what());
+        throw plat::FileError(plat::Text("exCannotWriteText", {Filename, e.what()}));
     }
     Abandon();
     if (PrintAfter && !PreviewMode) PrintFile();

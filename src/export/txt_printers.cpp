@@ -59,7 +59,7 @@ std::string TvlmPrinterTypes::BuildInitString(int32_t selected, const std::strin
 }
 
 void TvlmPrinterTypes::SaveTemplate(const std::string& path, int32_t selected) const {
-    if (!Valid(selected)) throw plat::Error("There is no printer type " + std::to_string(selected));
+    if (!Valid(selected)) throw plat::Error(plat::Text("exNoPrinterType", {std::to_string(selected)}));
     std::string text = std::to_string(selected) + "\r\n";
     for (const TvlmInitCommand& c : types_[static_cast<size_t>(selected)].Commands)
         text += c.Checked ? "True\r\n" : "False\r\n";
@@ -86,9 +86,7 @@ void TvlmPrinterTypes::LoadTemplate(const std::string& path, int32_t& selected) 
     }
     if (lines.empty()) throw plat::ConversionError(plat::InvalidIntegerMessage(""));
     int32_t type = plat::TextToInt(lines[0]);
-    if (!Valid(type))
-        throw plat::Error("The printer-init template \"" + path + "\" names printer type " +
-                          std::to_string(type) + ", which does not exist");
+    if (!Valid(type)) throw plat::Error(plat::Text("exTemplatePrinterType", {path, std::to_string(type)}));
     selected = type;
     std::vector<TvlmInitCommand>& commands = types_[static_cast<size_t>(type)].Commands;
     for (size_t i = 0; i < commands.size() && i + 1 < lines.size(); ++i)

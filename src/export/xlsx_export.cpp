@@ -69,7 +69,7 @@ std::string CellString(std::string utf8) {
 }
 
 void Check(lxw_error e, const std::string& what) {
-    if (e != LXW_NO_ERROR) throw plat::Error("Workbook export: " + what + ": " + lxw_strerror(e));
+    if (e != LXW_NO_ERROR) throw plat::Error(plat::Text("xlWriteFailed", {vlmGet(what), lxw_strerror(e)}));
 }
 
 }  // namespace
@@ -175,15 +175,14 @@ void TvlmXLSExport::WriteWorkbook(const std::string& path) {
     TvlmIEMatrix& m = *matrix_;
     const int32_t R = m.RowCount(), C = m.ColCount();
     if (R > kMaxRows || C > kMaxColumns)
-        throw plat::Error("Workbook export: the table has " + std::to_string(R) + " rows and " +
-                          std::to_string(C) + " columns, more than a worksheet holds");
+        throw plat::Error(plat::Text("xlTooLarge", {std::to_string(R), std::to_string(C)}));
     // Rows go out as they are written, so that memory stays flat however long the report.
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     WorkbookPtr book(workbook_new_opt(path.c_str(), &options));
-    if (!book) throw plat::Error("Workbook export: cannot create the workbook");
+    if (!book) throw plat::Error(vlmGet("xlNoWorkbook"));
     lxw_worksheet* sheet = workbook_add_worksheet(book.get(), nullptr);
-    if (!sheet) throw plat::Error("Workbook export: cannot add a worksheet");
+    if (!sheet) throw plat::Error(vlmGet("xlNoWorksheet"));
 
     worksheet_set_margins(sheet, firstLeft_ / 25.4, firstRight_ / 25.4, firstTop_ / 25.4,
                           firstBottom_ / 25.4);
@@ -215,7 +214,7 @@ void TvlmXLSExport::WriteWorkbook(const std::string& path) {
     }
     if (!breaks.empty()) {
         breaks.push_back(0);
-        Check(worksheet_set_h_pagebreaks(sheet, breaks.data()), "page breaks");
+        Check(worksheet_set_h_pagebreaks(sheet, breaks.data()), "xlPageBreaks");
     }
     if (!cancelled()) {
         if (ShowProgress) progress.Start(C - 1, vlmGet("ProgressColumns"), true, true);
@@ -223,7 +222,7 @@ void TvlmXLSExport::WriteWorkbook(const std::string& path) {
             if (ShowProgress) progress.SetPosition(c);
             Check(worksheet_set_column(sheet, static_cast<lxw_col_t>(c - 1), static_cast<lxw_col_t>(c - 1),
                                        (m.X(c) - m.X(c - 1)) / 8, nullptr),
-                  "column width");
+                  "xlColumnWidth");
         }
     }
 
@@ -279,12 +278,12 @@ void TvlmXLSExport::WriteWorkbook(const std::string& path) {
         const TvlmCellValue value = TvlmCellValue::Of(text);
         lxw_format* f = format(o, sides, value.IsNumber ? value.Format : std::string());
         if (text.empty())
-            Check(worksheet_write_blank(sheet, row, col, f), "cell");
+            Check(worksheet_write_blank(sheet, row, col, f), "xlCell");
         else if (value.IsNumber)
-            Check(worksheet_write_number(sheet, row, col, value.Number, f), "cell");
+            Check(worksheet_write_number(sheet, row, col, value.Number, f), "xlCell");
         else
             Check(worksheet_write_string(sheet, row, col, CellString(plat::AnsiToUtf8(text)).c_str(), f),
-                  "cell");
+                  "xlCell");
     };
 
     // Each distinct picture is encoded once, however often the report shows it: objects
@@ -309,7 +308,7 @@ void TvlmXLSExport::WriteWorkbook(const std::string& path) {
         const lxw_row_t row = static_cast<lxw_row_t>(r - 1);
         if (r < R)
             Check(worksheet_set_row(sheet, row, std::min((m.Y(r) - m.Y(r - 1)) / 1.31, 409.0), nullptr),
-                  "row height");
+                  "xlRowHeight");
         for (int32_t c = 1; c <= C; ++c) {
             const int32_t index = m.CellAt(c - 1, r - 1);
             TvlmIEMObject* o = m.ObjectByIndex(index);
@@ -338,13 +337,13 @@ void TvlmXLSExport::WriteWorkbook(const std::string& path) {
                 if (first)
                     writeValue(row, col, o->Text(), *o, own);
                 else
-                    Check(worksheet_write_blank(sheet, row, col, format(*o, own)), "cell");
+                    Check(worksheet_write_blank(sheet, row, col, format(*o, own)), "xlCell");
                 if (merged && row == r1 && col == c1) {
                     // Recorded at its last cell, in the row being written: an earlier call would
                     // write into later rows and end this one. The call blanks the cells of this
                     // row again, so a one-row merge gets its value back.
                     Check(worksheet_merge_range(sheet, r0, c0, r1, c1, "", format(*o, sides)),
-                          "merged cells");
+                          "xlMergedCells");
                     if (r0 == r1) writeValue(r0, c0, o->Text(), *o, own);
                 }
             } else if (first && ExportPictures && o->Picture && !o->Picture->Empty()) {
@@ -356,11 +355,10 @@ void TvlmXLSExport::WriteWorkbook(const std::string& path) {
                 Check(worksheet_insert_image_buffer_opt(sheet, row, col,
                                                         reinterpret_cast<const unsigned char*>(png.data()),
                                                         png.size(), &image),
-                      "picture");
+                      "xlPicture");
             }
         }
     }
     lxw_error e = workbook_close(book.release());
-    if (e != LXW_NO_ERROR)
-        throw plat::FileError("Cannot write the workbook \"" + FileName + "\": " + lxw_strerror(e));
+    if (e != LXW_NO_ERROR) throw plat::FileError(plat::Text("xlCannotWrite", {FileName, lxw_strerror(e)}));
 }

@@ -33,10 +33,10 @@ const TClassInfo& TvlmComponent::Class() {
 
 void TvlmComponent::SetParent(TvlmComponent* p) {
     if (p != parent_) {
-        if (!parent_) throw plat::Error("A component without a parent cannot be moved by SetParent");
+        if (!parent_) throw plat::Error(vlmGet("obMoveWithoutParent"));
         if (!p) {
             // Nobody would own the component: keep it where it was.
-            throw plat::Error("A component cannot be detached by SetParent");
+            throw plat::Error(vlmGet("obDetachBySetParent"));
         }
         std::unique_ptr<TvlmComponent> self = Detach();
         p->objects_.push_back(std::move(self));

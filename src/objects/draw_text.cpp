@@ -14,6 +14,7 @@
 #include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/numbers.h"
+#include "storage/resources.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ TvlmDrawText::~TvlmDrawText() = default;
 
 void TvlmDrawText::Lock() {
     const std::thread::id me = std::this_thread::get_id();
-    if (owner_.load() == me) throw plat::Error("The text layout engine is already in use by this caller");
+    if (owner_.load() == me) throw plat::Error(vlmGet("obLayoutEngineBusy"));
     // The other holder is the search thread, busy with one text only. Events are not processed
     // while waiting: the waiter is often a page being painted, and a nested repaint would end
     // that painter under it.
@@ -151,9 +152,7 @@ void TvlmDrawText::SetText(const TStringList& lines) {
             wrappedLines_.back().Flags = added == 1 ? 3 : 2;
         }
     }
-    if (cut)
-        TvlmDrawingProblems::Report("A text of more than " + std::to_string(kMaxLaidOutChars) +
-                                    " characters is shown up to that length only");
+    if (cut) TvlmDrawingProblems::Report(plat::Text("obTextCut", {std::to_string(kMaxLaidOutChars)}));
     ApplyStyle(mf, style);
 }
 

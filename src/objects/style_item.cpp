@@ -2,6 +2,7 @@
 
 #include "platform/codepage.h"
 #include "platform/errors.h"
+#include "storage/resources.h"
 
 // ---- TvlmStyleItem ----
 
@@ -9,7 +10,7 @@ void TvlmStyleItem::SetName(const std::string& name) {
     if (name == name_) return;
     if (collection_ && !name.empty()) {
         TvlmStyleItem* other = collection_->Find(name);
-        if (other && other != this) throw plat::Error("Duplicate name");
+        if (other && other != this) throw plat::Error(vlmGet("obDuplicateStyle"));
     }
     name_ = name;
 }

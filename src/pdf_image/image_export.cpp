@@ -34,7 +34,7 @@ std::string IndexedBmp(const TvlmDib& dib) {
     const uint64_t stride = TvlmDib::RowStride(dib.Width, dib.BitCount);
     const uint64_t imageSize = stride * static_cast<uint64_t>(std::abs(static_cast<int64_t>(dib.Height)));
     const uint64_t headers = kFileHeader + kInfoHeader + 4 * dib.ColorTable.size();
-    if (headers + imageSize > UINT32_MAX) throw plat::Error("The picture is too large for a BMP file");
+    if (headers + imageSize > UINT32_MAX) throw plat::Error(vlmGet("plBmpFileTooLarge"));
     std::string out(static_cast<size_t>(headers), '\0');
     out[0] = 'B';
     out[1] = 'M';
@@ -101,8 +101,8 @@ void TvlmCustomImageExport::BeginPage(TvlmReportPage& page, int index) {
     int64_t height = std::max<int64_t>(1, plat::Round(page.Height()));
     if (width > plat::kMaxPicturePixels || height > plat::kMaxPicturePixels ||
         width * height > plat::kMaxPicturePixels)
-        throw plat::Error("Page " + std::to_string(index + 1) + " is too large to export as an image (" +
-                          std::to_string(width) + " x " + std::to_string(height) + " pixels)");
+        throw plat::Error(plat::Text(
+            "imPageTooLarge", {std::to_string(index + 1), std::to_string(width), std::to_string(height)}));
     bitmap_ = plat::Bitmap(static_cast<int32_t>(width), static_cast<int32_t>(height), 0xFFFFFFFF);
     // A 1-bit image keeps no grey edges, so glyphs are drawn without smoothing there.
     canvas_ = plat::CreateBitmapCanvas(bitmap_, 96, 96, !Monochrome);
@@ -176,7 +176,7 @@ void TvlmCustomImageExport::WriteImageFile(const std::string& bytes) const {
         plat::WriteWholeFile(writer.TempPath(), bytes);
         writer.Commit();
     } catch (const plat::FileError& e) {
-        throw plat::FileError("Cannot write the image file \"" + target + "\": " + e.what());
+        throw plat::FileError(plat::Text("imCannotWrite", {target, e.what()}));
     }
 }
 

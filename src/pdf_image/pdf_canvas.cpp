@@ -19,11 +19,11 @@
 #include "pdf_image/pdf_file.h"
 #include "platform/bidi.h"
 #include "platform/bitmap.h"
+#include "platform/cosmetic_pixels.h"
 #include "platform/font.h"
 #include "platform/pen_pattern.h"
 
 using plat::PatternLength;
-using plat::PatternOn;
 using plat::PenWidth;
 using plat::Point;
 using plat::Rect;
@@ -105,36 +105,15 @@ std::string RoundRectPath(double x0, double y0, double x1, double y1, double a, 
     return s + "h\r\n";
 }
 
-// Pixels of a cosmetic line gathered into runs: each dash of a straight line one rectangle.
-class Runs {
-  public:
-    void Add(int64_t x, int64_t y) {
-        if (!rects_.empty()) {
-            auto& r = rects_.back();
-            if (r[1] == y && r[3] == y + 1) {
-                if (x == r[2]) return void(++r[2]);
-                if (x == r[0] - 1) return void(--r[0]);
-            }
-            if (r[0] == x && r[2] == x + 1) {
-                if (y == r[3]) return void(++r[3]);
-                if (y == r[1] - 1) return void(--r[1]);
-            }
-        }
-        rects_.push_back({x, y, x + 1, y + 1});
+// Each run as one rectangle of the path.
+std::string RunsPath(const plat::PixelRuns& runs) {
+    std::string s;
+    for (const plat::PixelRuns::Run& r : runs.Runs()) {
+        s += Nums({double(r[0]), double(r[1]), double(r[2] - r[0]), double(r[3] - r[1])});
+        s += " re\r\n";
     }
-    bool Empty() const { return rects_.empty(); }
-    std::string Path() const {
-        std::string s;
-        for (const auto& r : rects_) {
-            s += Nums({double(r[0]), double(r[1]), double(r[2] - r[0]), double(r[3] - r[1])});
-            s += " re\r\n";
-        }
-        return s;
-    }
-
-  private:
-    std::vector<std::array<int64_t, 4>> rects_;
-};
+    return s;
+}
 
 // The bounds of points, for hatching.
 Rect BoundsOf(const std::vector<Point>& pts) {
@@ -249,52 +228,18 @@ void TvlmPDFCanvas::FillPath(const std::string& shape, const Rect& bounds, bool 
 // its gaps in the brush colour when the brush is solid.
 void TvlmPDFCanvas::CosmeticPixels(const std::vector<Point>& pts, bool closed, int64_t& stylePos) {
     if (pts.empty()) return;
-    const std::span<const int32_t> pattern = StylePattern(pen);
-    const int64_t total = PatternLength(pattern);
-    const Rect& box = clips_.back();
-    const int64_t bx0 = int64_t{box.left} - 2, by0 = int64_t{box.top} - 2;
-    const int64_t bx1 = int64_t{box.right} + 2, by1 = int64_t{box.bottom} + 2;
-    Runs on, off;
-    const size_t segments = closed ? pts.size() : pts.size() - 1;
-    bool anyLength = false;
-    for (size_t s = 0; s < segments; ++s) {
-        const Point a = pts[s], b = pts[(s + 1) % pts.size()];
-        const bool horizontal = a.y == b.y;
-        const int64_t from = horizontal ? a.x : a.y, to = horizontal ? b.x : b.y;
-        const int64_t fixed = horizontal ? a.y : a.x;
-        const int64_t n = std::llabs(to - from), step = to < from ? -1 : 1;
-        const int64_t lo = horizontal ? bx0 : by0, hi = horizontal ? bx1 : by1;
-        const int64_t fixedLo = horizontal ? by0 : bx0, fixedHi = horizontal ? by1 : bx1;
-        if (fixed >= fixedLo && fixed < fixedHi) {
-            int64_t i0, i1;
-            if (step > 0) {
-                i0 = std::max<int64_t>(0, lo - from);
-                i1 = std::min(n, hi - from);
-            } else {
-                i0 = std::max<int64_t>(0, from - hi + 1);
-                i1 = std::min(n, from - lo + 1);
-            }
-            for (int64_t i = i0; i < i1; ++i) {
-                const int64_t major = from + step * i;
-                const int64_t x = horizontal ? major : fixed, y = horizontal ? fixed : major;
-                if (total == 0 || PatternOn(pattern, (stylePos + i) % total))
-                    on.Add(x, y);
-                else
-                    off.Add(x, y);
-            }
-        }
-        anyLength = anyLength || n > 0;
-        if (total) stylePos = (stylePos + n) % total;
-    }
-    const Point p = pts[0];
-    if (closed && !anyLength && p.x >= bx0 && p.x < bx1 && p.y >= by0 && p.y < by1) on.Add(p.x, p.y);
+    const Rect& clip = clips_.back();
+    const plat::PixelBox box{int64_t{clip.left} - 2, int64_t{clip.top} - 2, int64_t{clip.right} + 2,
+                             int64_t{clip.bottom} + 2};
+    plat::PixelRuns on, off;
+    plat::CosmeticPolylineRuns(pts, closed, StylePattern(pen), box, stylePos, on, off);
     if (!off.Empty() && brush.style == plat::BrushStyle::Solid) {
-        out_ += off.Path();
+        out_ += RunsPath(off);
         FillColor(plat::ColorToRgb(brush.color));
         Op("f");
     }
     if (!on.Empty()) {
-        out_ += on.Path();
+        out_ += RunsPath(on);
         FillColor(plat::ColorToRgb(pen.color));
         Op("f");
     }
@@ -328,6 +273,21 @@ void TvlmPDFCanvas::StrokeCosmetic(double stretch, int64_t stylePos) {
     Op("S");
 }
 
+// A styled cosmetic pen over a solid brush leaves its gaps unpainted, so the
+// path is stroked a second time with the brush cleared to draw them.
+void TvlmPDFCanvas::StrokeCosmeticPath(const std::string& path, double stretch, int64_t stylePos) {
+    const bool gaps = !StylePattern(pen).empty() && brush.style == plat::BrushStyle::Solid;
+    out_ += path;
+    StrokeCosmetic(stretch, stylePos);
+    if (gaps) {
+        const plat::BrushStyle kept = brush.style;
+        brush.style = plat::BrushStyle::Clear;
+        out_ += path;
+        StrokeCosmetic(stretch, stylePos);
+        brush.style = kept;
+    }
+}
+
 void TvlmPDFCanvas::StrokeWide() {
     std::string w;
     Num(w, PenWidth(pen));
@@ -356,42 +316,28 @@ void TvlmPDFCanvas::LineTo(int32_t x, int32_t y) {
         const double major = std::max(std::fabs(dx), std::fabs(dy));
         const double stretch = std::hypot(dx, dy) / major;
         const std::string path = PolyPath({a, b}, 0.5, false);
-        out_ += path;
-        const bool gaps = !StylePattern(pen).empty() && brush.style == plat::BrushStyle::Solid;
-        StrokeCosmetic(stretch, stylePos_);
-        if (gaps) {
-            const plat::BrushStyle kept = brush.style;
-            brush.style = plat::BrushStyle::Clear;
-            out_ += path;
-            StrokeCosmetic(stretch, stylePos_);
-            brush.style = kept;
-        }
+        StrokeCosmeticPath(path, stretch, stylePos_);
         const int64_t total = PatternLength(StylePattern(pen));
         if (total) stylePos_ = (stylePos_ + static_cast<int64_t>(major)) % total;
     }
 }
 
+// The pen along points (closed: back to the first one too), each pen kind its own way.
+void TvlmPDFCanvas::StrokePoints(const std::vector<Point>& points, bool closed) {
+    if (PenWidth(pen) > 1) {
+        out_ += PolyPath(points, WideOffset(PenWidth(pen)), closed);
+        StrokeWide();
+    } else if (AxisAligned(points, closed)) {
+        int64_t stylePos = 0;
+        CosmeticPixels(points, closed, stylePos);
+    } else {
+        StrokeCosmeticPath(PolyPath(points, 0.5, closed), 1.0, 0);
+    }
+}
+
 void TvlmPDFCanvas::Polyline(const std::vector<Point>& points) {
     if (points.size() < 2 || pen.style == plat::PenStyle::Clear) return;
-    if (PenWidth(pen) > 1) {
-        out_ += PolyPath(points, WideOffset(PenWidth(pen)), false);
-        StrokeWide();
-    } else if (AxisAligned(points, false)) {
-        int64_t stylePos = 0;
-        CosmeticPixels(points, false, stylePos);
-    } else {
-        const std::string path = PolyPath(points, 0.5, false);
-        const bool gaps = !StylePattern(pen).empty() && brush.style == plat::BrushStyle::Solid;
-        out_ += path;
-        StrokeCosmetic(1.0, 0);
-        if (gaps) {
-            const plat::BrushStyle kept = brush.style;
-            brush.style = plat::BrushStyle::Clear;
-            out_ += path;
-            StrokeCosmetic(1.0, 0);
-            brush.style = kept;
-        }
-    }
+    StrokePoints(points, false);
 }
 
 void TvlmPDFCanvas::Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom) {
@@ -436,16 +382,7 @@ void TvlmPDFCanvas::RoundShape(int64_t l, int64_t t, int64_t r, int64_t b, int64
     }
     if (!hasPen) return;
     if (PenWidth(pen) <= 1) {
-        const bool gaps = !StylePattern(pen).empty() && brush.style == plat::BrushStyle::Solid;
-        out_ += path;
-        StrokeCosmetic(1.0, 0);
-        if (gaps) {
-            const plat::BrushStyle kept = brush.style;
-            brush.style = plat::BrushStyle::Clear;
-            out_ += path;
-            StrokeCosmetic(1.0, 0);
-            brush.style = kept;
-        }
+        StrokeCosmeticPath(path, 1.0, 0);
     } else {
         const double o = WideOffset(PenWidth(pen));
         out_ += RoundRectPath(l + o, t + o, r - 1 + o, b - 1 + o, a, rb);
@@ -469,25 +406,7 @@ void TvlmPDFCanvas::Polygon(const std::vector<Point>& points) {
         FillPath(PolyPath(points, 0.5, true), BoundsOf(points), true);
     }
     if (pen.style == plat::PenStyle::Clear) return;
-    if (PenWidth(pen) > 1) {
-        out_ += PolyPath(points, WideOffset(PenWidth(pen)), true);
-        StrokeWide();
-    } else if (AxisAligned(points, true)) {
-        int64_t stylePos = 0;
-        CosmeticPixels(points, true, stylePos);
-    } else {
-        const std::string path = PolyPath(points, 0.5, true);
-        const bool gaps = !StylePattern(pen).empty() && brush.style == plat::BrushStyle::Solid;
-        out_ += path;
-        StrokeCosmetic(1.0, 0);
-        if (gaps) {
-            const plat::BrushStyle kept = brush.style;
-            brush.style = plat::BrushStyle::Clear;
-            out_ += path;
-            StrokeCosmetic(1.0, 0);
-            brush.style = kept;
-        }
-    }
+    StrokePoints(points, true);
 }
 
 void TvlmPDFCanvas::FillRect(const Rect& r) {

@@ -61,6 +61,8 @@ class TvlmPDFCanvas : public plat::Canvas {
     void FillPath(const std::string& shape, const plat::Rect& bounds, bool evenOdd);
     void CosmeticPixels(const std::vector<plat::Point>& pts, bool closed, int64_t& stylePos);
     void StrokeCosmetic(double stretch, int64_t stylePos);
+    void StrokeCosmeticPath(const std::string& path, double stretch, int64_t stylePos);
+    void StrokePoints(const std::vector<plat::Point>& points, bool closed);
     void StrokeWide();
     void RoundShape(int64_t l, int64_t t, int64_t r, int64_t b, int64_t ew, int64_t eh);
     void Forget();  // colours are unknown again (after Q)

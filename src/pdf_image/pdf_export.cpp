@@ -58,7 +58,7 @@ bool TvlmPDFExport::BeginExport() {
 }
 
 void TvlmPDFExport::BeginPage(TvlmReportPage& page, int index) {
-    if (!writer_) throw plat::Error("PDF export: BeginPage before BeginExport");
+    if (!writer_) throw plat::Error(vlmGet("pdPageBeforeExport"));
     currentPage_ = &writer_->AddPage(page);
     exported_[index] = {currentPage_->Number, page.TopMargin * 3.77953};
 }
@@ -164,8 +164,7 @@ void TvlmPDFExport::EndExport() {
         return;
     }
     try {
-        if (writer_->Pages.empty())
-            throw plat::Error("PDF export: the page range selects no page of the report");
+        if (writer_->Pages.empty()) throw plat::Error(vlmGet("pdNoPageSelected"));
         writer_->Title = SourceReport ? SourceReport->ReportOptions.Name : std::string();
         AddNavigation();
         plat::FileStream file(output_->TempPath(), plat::FileStream::Mode::Create);

@@ -351,7 +351,7 @@ void TvlmPDFFont::WriteType0(TvlmPDFOutput& out) {
     const vlmpdf::CodePageCMap* cmap =
         Kind == TvlmPDFFontKind::CMap ? vlmpdf::CMapOfCodePage(plat::CodePage()) : nullptr;
     if (Kind == TvlmPDFFontKind::CMap && !cmap)
-        throw plat::Error("No CMap for code page " + std::to_string(plat::CodePage()));
+        throw plat::Error(plat::Text("pdNoCMap", {std::to_string(plat::CodePage())}));
     const std::string cmapName = cmap ? cmap->name : "Identity-H";
     const std::string base = PdfName();
 

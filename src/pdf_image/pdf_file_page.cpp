@@ -16,6 +16,7 @@
 #include "platform/font.h"
 #include "platform/numbers.h"
 #include "storage/report.h"
+#include "storage/resources.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ void TvlmPDFPage::SelectFont(int32_t position, const TFont& font, int32_t& curre
 }
 
 void TvlmPDFPage::AddObject(TvlmView& view) {
-    if (finished_) throw plat::Error("PDF export: an object for a page that is already finished");
+    if (finished_) throw plat::Error(vlmGet("pdPageFinished"));
     if (auto* memo = dynamic_cast<TvlmCustomMemoView*>(&view)) {
         if (memo->Rotation() == 0 && (memo->BrushStyle == bsSolid || memo->BrushStyle == bsClear))
             AddMemo(*memo);

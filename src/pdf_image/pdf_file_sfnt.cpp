@@ -66,7 +66,7 @@ class HbFace {
   public:
     explicit HbFace(const plat::FontFace& face) {
         blob_.reset(hb_blob_create_from_file_or_fail(face.FilePath().c_str()));
-        if (!blob_) throw plat::FileError("Cannot read the font file " + face.FilePath());
+        if (!blob_) throw plat::FileError(plat::Text("plFontFile", {face.FilePath()}));
         face_.reset(hb_face_create(blob_.get(), static_cast<unsigned>(std::max(0, face.FaceIndex()))));
     }
 
@@ -115,7 +115,7 @@ std::string StandaloneFont(const plat::FontFace& face) {
     uint32_t count = Get32(file, 8);
     auto index = static_cast<uint32_t>(std::max(0, face.FaceIndex()));
     if (index >= count)
-        throw plat::FileError("Font collection " + face.FilePath() + " has no face " + std::to_string(index));
+        throw plat::FileError(plat::Text("pdNoFaceInCollection", {face.FilePath(), std::to_string(index)}));
     uint32_t version = Get32(file, Get32(file, 12 + 4 * static_cast<size_t>(index)));
 
     std::vector<hb_tag_t> tags;
@@ -168,7 +168,7 @@ std::string SubsetFont(const plat::FontFace& face, const std::vector<uint32_t>& 
                        const std::vector<char32_t>& characters) {
     HbFace f(face);
     const plat::HbSubsetInput input(hb_subset_input_create_or_fail());
-    if (!input) throw plat::Error("Cannot subset the font " + face.FilePath());
+    if (!input) throw plat::Error(plat::Text("pdCannotSubset", {face.FilePath()}));
     hb_set_t* glyphSet = hb_subset_input_glyph_set(input.get());
     for (uint32_t g : glyphs) hb_set_add(glyphSet, g);
     hb_set_t* unicodes = hb_subset_input_unicode_set(input.get());
@@ -176,10 +176,10 @@ std::string SubsetFont(const plat::FontFace& face, const std::vector<uint32_t>& 
     // Content streams address glyphs by their ids in the whole face.
     hb_subset_input_set_flags(input.get(), HB_SUBSET_FLAGS_RETAIN_GIDS);
     const plat::HbFace subset(hb_subset_or_fail(f.Face(), input.get()));
-    if (!subset) throw plat::Error("Cannot subset the font " + face.FilePath());
+    if (!subset) throw plat::Error(plat::Text("pdCannotSubset", {face.FilePath()}));
     const plat::HbBlob blob(hb_face_reference_blob(subset.get()));
     std::string out(BlobBytes(blob.get()));
-    if (out.empty()) throw plat::Error("Cannot subset the font " + face.FilePath());
+    if (out.empty()) throw plat::Error(plat::Text("pdCannotSubset", {face.FilePath()}));
     return out;
 }
 

@@ -12,6 +12,7 @@
 #include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/stream.h"
+#include "storage/resources.h"
 
 // ---- output ----
 
@@ -33,7 +34,7 @@ void TvlmPDFOutput::Line(std::string_view text) {
 }
 
 void TvlmPDFOutput::BeginObject(int32_t number) {
-    if (number <= 0) throw plat::Error("Invalid PDF object number");
+    if (number <= 0) throw plat::Error(vlmGet("pdBadObjectNumber"));
     size_t n = static_cast<size_t>(number);
     if (offsets_.size() <= n) offsets_.resize(n + 1, 0);
     offsets_[n] = Position();
@@ -51,7 +52,8 @@ std::string TvlmPDFFile::Deflate(std::string_view bytes) {
     std::string out(size, '\0');
     int rc = compress2(reinterpret_cast<Bytef*>(out.data()), &size,
                        reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uLong>(bytes.size()), 9);
-    if (rc != Z_OK) throw plat::Error("Compression failed (zlib error " + std::to_string(rc) + ")");
+    if (rc != Z_OK)
+        throw plat::Error(plat::Text("gzCompressFailed", {plat::Text("gzZlibError", {std::to_string(rc)})}));
     out.resize(size);
     return out;
 }

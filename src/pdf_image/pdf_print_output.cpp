@@ -41,9 +41,8 @@ plat::Canvas& TvlmPDFPrintOutput::BeginPage(double widthMM, double heightMM, int
                                             double originXMM, double originYMM) {
     if (canvas_) EndPage();
     if (!(widthMM > 0) || !(heightMM > 0) || widthMM > 15000 || heightMM > 15000)
-        throw plat::Error("Cannot print a sheet of " + Millimetres(widthMM) + " x " + Millimetres(heightMM) +
-                          " mm");
-    if (dpiX <= 0 || dpiY <= 0) throw plat::Error("Cannot print at a resolution of zero");
+        throw plat::Error(plat::Text("plSheetSize", {Millimetres(widthMM), Millimetres(heightMM)}));
+    if (dpiX <= 0 || dpiY <= 0) throw plat::Error(plat::Text("plZeroResolution"));
     // Pages are sized in report units (points over 0.75).
     TvlmPDFPage& page = writer_->AddPage(widthMM * kPointsPerMM / 0.75, heightMM * kPointsPerMM / 0.75);
     canvas_ = std::make_unique<TvlmPDFCanvas>(*writer_, page, dpiX, dpiY, originXMM * kPointsPerMM,

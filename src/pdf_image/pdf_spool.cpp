@@ -7,6 +7,7 @@
 #include "platform/errors.h"
 #include "platform/stream.h"
 #include "platform/temp_file.h"
+#include "storage/resources.h"
 
 TvlmPDFSpool::TvlmPDFSpool(const std::string& folder) {
     const std::string path = plat::CreateTempFile(folder, ".vl3-pdf-");
@@ -35,7 +36,7 @@ void TvlmPDFSpool::CopyTo(TvlmPDFOutput& out, uint64_t at, uint64_t size) {
     std::vector<char> piece(static_cast<size_t>(std::min<uint64_t>(size, 1u << 16)));
     while (size > 0) {
         const size_t want = static_cast<size_t>(std::min<uint64_t>(size, piece.size()));
-        if (file_->Read(piece.data(), want) != want) throw plat::FileError("The PDF spool file ended early");
+        if (file_->Read(piece.data(), want) != want) throw plat::FileError(vlmGet("pdSpoolEnded"));
         out.Raw(std::string_view(piece.data(), want));
         size -= want;
     }

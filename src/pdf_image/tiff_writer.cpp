@@ -5,6 +5,7 @@
 
 #include "platform/bitmap.h"
 #include "platform/errors.h"
+#include "storage/resources.h"
 
 namespace {
 
@@ -306,7 +307,7 @@ TvlmDib BitmapToDib(const plat::Bitmap& bitmap, bool monochrome) {
 
 std::string EncodeTiff(const TvlmDib& dib) {
     if (dib.Width <= 0 || dib.Height == 0 || dib.Height == INT32_MIN)
-        throw plat::Error("An image without pixels cannot be written as a TIFF file");
+        throw plat::Error(vlmGet("imTiffEmpty"));
     const uint32_t width = static_cast<uint32_t>(dib.Width);
     const uint32_t height = static_cast<uint32_t>(std::abs(dib.Height));
     switch (dib.BitCount) {
@@ -318,14 +319,13 @@ std::string EncodeTiff(const TvlmDib& dib) {
         case 32:
             break;
         default:
-            throw plat::Error("Images of " + std::to_string(dib.BitCount) +
-                              " bits per pixel cannot be written as TIFF files");
+            throw plat::Error(plat::Text("imTiffDepth", {std::to_string(dib.BitCount)}));
     }
     const uint64_t stride = TvlmDib::RowStride(dib.Width, dib.BitCount);
-    if (stride * height > dib.Bits.size()) throw plat::Error("The image data is shorter than its size needs");
+    if (stride * height > dib.Bits.size()) throw plat::Error(vlmGet("imShortData"));
     // Every offset and byte count of the file is a 32-bit number.
     const uint64_t pixelBytes = dib.BitCount >= 16 ? uint64_t{width} * 3 * height : stride * height;
-    if (pixelBytes + 8192 > UINT32_MAX) throw plat::Error("The image is too large for a TIFF file");
+    if (pixelBytes + 8192 > UINT32_MAX) throw plat::Error(vlmGet("imTiffTooLarge"));
 
     if (dib.BitCount == 1) return Bilevel(dib, width, height, stride);
     if (dib.BitCount <= 8) return Palette(dib, width, height, stride);

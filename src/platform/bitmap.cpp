@@ -8,7 +8,7 @@ namespace plat {
 
 Bitmap::Bitmap(int32_t width, int32_t height, uint32_t fill) {
     if (width < 0 || height < 0 || static_cast<int64_t>(width) * height > kMaxPicturePixels)
-        throw FormatError("Bitmap size out of range");
+        throw FormatError(Text("plBitmapSize"));
     width_ = width;
     height_ = height;
     pixels_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), fill);

@@ -23,7 +23,7 @@ std::unique_ptr<Canvas> CreateBitmapCanvas(Bitmap& target, int32_t dpiX, int32_t
     // The context holds the surface, and the canvas its own reference to the context.
     const CairoSurface owned(surface);
     const CairoContext cr(cairo_create(surface));
-    if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) throw Error("Cannot draw on a bitmap of this size");
+    if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) throw Error(Text("plBitmapCanvas"));
     return std::make_unique<CairoCanvas>(cr.get(), dpiX, dpiY, antialiasText, false);
 }
 

@@ -23,8 +23,9 @@ constexpr uint32_t kOpaqueBlack = 0xFF000000u;
 constexpr size_t kFileHeaderSize = 14;
 constexpr uint32_t kCoreHeaderSize = 12, kInfoHeaderSize = 40, kV2HeaderSize = 52, kV3HeaderSize = 56;
 
-[[noreturn]] void Fail(const std::string& what) {
-    throw FormatError("Invalid bitmap: " + what);
+// What is wrong, said after the sentence that the bitmap cannot be read.
+[[noreturn]] void Fail(std::string_view key, std::initializer_list<std::string> args = {}) {
+    throw FormatError(Text("plBadBitmap") + Text(key, args));
 }
 
 uint8_t Byte(std::string_view b, size_t at) {
@@ -90,11 +91,11 @@ bool ValidDepth(int bpp) {
 // pixels start (relative to the DIB), or -1; an offset that points into the header is
 // ignored, as is a missing one: the pixels then follow the colour table.
 Dib ReadDib(std::string_view dib, int64_t pixelOffset, bool icon) {
-    if (dib.size() < 4) Fail("the header is truncated");
+    if (dib.size() < 4) Fail("plBmpHeaderCut");
     const uint32_t headerSize = U32(dib, 0);
     const bool core = headerSize == kCoreHeaderSize;
-    if (!core && headerSize < kInfoHeaderSize) Fail("unsupported header size " + std::to_string(headerSize));
-    if (headerSize > dib.size()) Fail("the header is truncated");
+    if (!core && headerSize < kInfoHeaderSize) Fail("plBmpHeaderSize", {std::to_string(headerSize)});
+    if (headerSize > dib.size()) Fail("plBmpHeaderCut");
 
     Dib d;
     uint32_t colorsUsed = 0;
@@ -112,30 +113,29 @@ Dib ReadDib(std::string_view dib, int64_t pixelOffset, bool icon) {
         colorsUsed = U32(dib, 32);
     }
     if (icon) d.height /= 2;
-    if (d.width < 0) Fail("negative width");
-    if (d.width * d.height > kMaxPicturePixels) Fail("the picture is too large");
+    if (d.width < 0) Fail("plBmpNegativeWidth");
+    if (d.width * d.height > kMaxPicturePixels) Fail("plBmpTooLarge");
 
     const bool bitfields = d.compression == kBiBitfields || d.compression == kBiAlphaBitfields;
     switch (d.compression) {
         case kBiRgb:
-            if (!ValidDepth(d.bpp)) Fail("unsupported bit depth " + std::to_string(d.bpp));
+            if (!ValidDepth(d.bpp)) Fail("plBmpBitDepth", {std::to_string(d.bpp)});
             break;
         case kBiRle8:
         case kBiRle4:
-            if (d.bpp != (d.compression == kBiRle8 ? 8 : 4))
-                Fail("run-length compression does not match the bit depth");
-            if (d.topDown) Fail("a top-down bitmap cannot be run-length compressed");
-            if (icon) Fail("a compressed icon image is not supported");
+            if (d.bpp != (d.compression == kBiRle8 ? 8 : 4)) Fail("plBmpRleDepth");
+            if (d.topDown) Fail("plBmpRleTopDown");
+            if (icon) Fail("plBmpCompressedIcon");
             break;
         case kBiBitfields:
         case kBiAlphaBitfields:
-            if (d.bpp != 16 && d.bpp != 32) Fail("colour masks need 16 or 32 bits per pixel");
+            if (d.bpp != 16 && d.bpp != 32) Fail("plBmpMaskDepth");
             break;
         case kBiJpeg:
         case kBiPng:
-            Fail("JPEG or PNG data inside a BMP is not supported");
+            Fail("plBmpEmbedded");
         default:
-            Fail("unknown compression " + std::to_string(d.compression));
+            Fail("plBmpCompression", {std::to_string(d.compression)});
     }
 
     size_t tableAt = headerSize;
@@ -147,7 +147,7 @@ Dib ReadDib(std::string_view dib, int64_t pixelOffset, bool icon) {
         } else {
             // An info header is followed by the masks themselves.
             const size_t count = d.compression == kBiAlphaBitfields ? 4 : 3;
-            if (tableAt + 4 * count > dib.size()) Fail("the colour masks are truncated");
+            if (tableAt + 4 * count > dib.size()) Fail("plBmpMasksCut");
             for (size_t i = 0; i < count; ++i) masks[i] = U32(dib, tableAt + 4 * i);
             tableAt += 4 * count;
         }
@@ -169,7 +169,7 @@ Dib ReadDib(std::string_view dib, int64_t pixelOffset, bool icon) {
     const size_t entrySize = core ? 3 : 4;
     uint64_t entries = colorsUsed;
     if (d.bpp <= 8) {
-        if (colorsUsed > 256) Fail("the colour table is too large");
+        if (colorsUsed > 256) Fail("plBmpTableTooLarge");
         if (!entries) entries = uint64_t{1} << d.bpp;
     }
     const uint64_t tableEnd = tableAt + entries * entrySize;
@@ -181,7 +181,7 @@ Dib ReadDib(std::string_view dib, int64_t pixelOffset, bool icon) {
     }
     if (d.Empty()) return d;
     if (d.bpp <= 8) {
-        if (tableAt + entries * entrySize > dib.size()) Fail("the colour table is truncated");
+        if (tableAt + entries * entrySize > dib.size()) Fail("plBmpTableCut");
         d.palette.assign(size_t{1} << d.bpp, kOpaqueBlack);
         const size_t n = std::min<size_t>(entries, d.palette.size());
         for (size_t i = 0; i < n; ++i) {
@@ -190,7 +190,7 @@ Dib ReadDib(std::string_view dib, int64_t pixelOffset, bool icon) {
                            uint32_t{Byte(dib, at + 1)} << 8 | Byte(dib, at);
         }
     }
-    if (pixelsAt >= dib.size()) Fail("the pixel data lies beyond the end of the file");
+    if (pixelsAt >= dib.size()) Fail("plBmpPixelsBeyondEnd");
     d.pixelsAt = static_cast<size_t>(pixelsAt);
     return d;
 }
@@ -303,10 +303,34 @@ Bitmap DecodeDib(const Dib& d, std::string_view dib, uint32_t fill) {
     return out;
 }
 
+// Both encoders write the same file and info headers; only the bit depth and
+// the palette that follows them differ. The pixel rows are left zeroed for the
+// caller to fill, bottom row first.
+std::string NewBmpFile(int32_t w, int32_t h, uint16_t bitsPerPixel, size_t paletteSize, uint64_t stride) {
+    const uint64_t imageSize = stride * static_cast<uint64_t>(h);
+    const uint64_t headers = kFileHeaderSize + kInfoHeaderSize + 4 * paletteSize;
+    if (headers + imageSize > UINT32_MAX) throw Error(Text("plBmpFileTooLarge"));
+    std::string out(static_cast<size_t>(headers + imageSize), '\0');
+    out[0] = 'B';
+    out[1] = 'M';
+    Put32(out, 2, static_cast<uint32_t>(out.size()));
+    Put32(out, 10, static_cast<uint32_t>(headers));
+    Put32(out, 14, kInfoHeaderSize);
+    Put32(out, 18, static_cast<uint32_t>(w));
+    Put32(out, 22, static_cast<uint32_t>(h));
+    Put16(out, 26, 1);
+    Put16(out, 28, bitsPerPixel);
+    Put32(out, 34, static_cast<uint32_t>(imageSize));
+    Put32(out, 38, 3780);  // 96 dpi in pixels per metre
+    Put32(out, 42, 3780);
+    Put32(out, 46, static_cast<uint32_t>(paletteSize));
+    return out;
+}
+
 }  // namespace
 
 Bitmap DecodeBmp(std::string_view bytes) {
-    if (bytes.size() < kFileHeaderSize || bytes[0] != 'B' || bytes[1] != 'M') Fail("not a BMP file");
+    if (bytes.size() < kFileHeaderSize || bytes[0] != 'B' || bytes[1] != 'M') Fail("plBmpNotBmp");
     const uint32_t offBits = U32(bytes, 10);
     const std::string_view dib = bytes.substr(kFileHeaderSize);
     const int64_t pixelOffset = offBits >= kFileHeaderSize ? int64_t{offBits} - int64_t{kFileHeaderSize} : -1;
@@ -355,23 +379,8 @@ std::string EncodeBmpIndexed(const Bitmap& bitmap) {
             palette.push_back(c);
         }
     const uint64_t stride = RowStride(w, 8);
-    const uint64_t imageSize = stride * static_cast<uint64_t>(h);
     const uint64_t headers = kFileHeaderSize + kInfoHeaderSize + 4 * palette.size();
-    if (headers + imageSize > UINT32_MAX) throw Error("The picture is too large for a BMP file");
-    std::string out(static_cast<size_t>(headers + imageSize), '\0');
-    out[0] = 'B';
-    out[1] = 'M';
-    Put32(out, 2, static_cast<uint32_t>(out.size()));
-    Put32(out, 10, static_cast<uint32_t>(headers));
-    Put32(out, 14, kInfoHeaderSize);
-    Put32(out, 18, static_cast<uint32_t>(w));
-    Put32(out, 22, static_cast<uint32_t>(h));
-    Put16(out, 26, 1);
-    Put16(out, 28, 8);
-    Put32(out, 34, static_cast<uint32_t>(imageSize));
-    Put32(out, 38, 3780);  // 96 dpi in pixels per metre
-    Put32(out, 42, 3780);
-    Put32(out, 46, static_cast<uint32_t>(palette.size()));
+    std::string out = NewBmpFile(w, h, 8, palette.size(), stride);
     for (size_t i = 0; i < palette.size(); ++i)
         Put32(out, kFileHeaderSize + kInfoHeaderSize + 4 * i, palette[i]);
     for (int32_t y = 0; y < h; ++y) {
@@ -385,22 +394,8 @@ std::string EncodeBmpIndexed(const Bitmap& bitmap) {
 std::string EncodeBmp24(const Bitmap& bitmap) {
     const int32_t w = bitmap.Width(), h = bitmap.Height();
     const uint64_t stride = RowStride(w, 24);
-    const uint64_t imageSize = stride * static_cast<uint64_t>(h);
     const uint64_t headers = kFileHeaderSize + kInfoHeaderSize;
-    if (headers + imageSize > UINT32_MAX) throw Error("The picture is too large for a BMP file");
-    std::string out(static_cast<size_t>(headers + imageSize), '\0');
-    out[0] = 'B';
-    out[1] = 'M';
-    Put32(out, 2, static_cast<uint32_t>(out.size()));
-    Put32(out, 10, static_cast<uint32_t>(headers));
-    Put32(out, 14, kInfoHeaderSize);
-    Put32(out, 18, static_cast<uint32_t>(w));
-    Put32(out, 22, static_cast<uint32_t>(h));
-    Put16(out, 26, 1);
-    Put16(out, 28, 24);
-    Put32(out, 34, static_cast<uint32_t>(imageSize));
-    Put32(out, 38, 3780);  // 96 dpi in pixels per metre
-    Put32(out, 42, 3780);
+    std::string out = NewBmpFile(w, h, 24, 0, stride);
     for (int32_t y = 0; y < h; ++y) {
         char* row = out.data() + headers + static_cast<uint64_t>(h - 1 - y) * stride;
         const uint32_t* src = bitmap.Row(y);

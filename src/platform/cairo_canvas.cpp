@@ -28,6 +28,7 @@
 #include <span>
 
 #include "platform/c_handles.h"
+#include "platform/cosmetic_pixels.h"
 #include "platform/pen_pattern.h"
 
 namespace plat {
@@ -78,13 +79,8 @@ class DrawScope {
     bool image_;
 };
 
-// The part of canvas space that can show, in whole pixels with a margin; cosmetic lines are
-// only walked there, so a line with far-away ends costs no more than a visible one.
-struct Box {
-    int64_t x0, y0, x1, y1;  // right and bottom exclusive
-};
-
-Box VisibleBox(cairo_t* cr) {
+// Cosmetic lines are only walked where the canvas can show.
+PixelBox VisibleBox(cairo_t* cr) {
     double x0, y0, x1, y1;
     cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
     auto lo = [](double v) {
@@ -96,68 +92,11 @@ Box VisibleBox(cairo_t* cr) {
     return {lo(x0), lo(y0), hi(x1), hi(y1)};
 }
 
-// Calls f(x, y, i) for the pixels of the cosmetic line from a to b (b itself left out) that
-// fall in the box, i being the pixel's step number along the line; returns the line's
-// pixel count.
-template <class F>
-int64_t WalkLine(Point a, Point b, const Box& box, F&& f) {
-    const int64_t dx = int64_t{b.x} - a.x, dy = int64_t{b.y} - a.y;
-    const bool xMajor = std::llabs(dx) >= std::llabs(dy);
-    const int64_t n = xMajor ? std::llabs(dx) : std::llabs(dy);
-    const int64_t m = xMajor ? std::llabs(dy) : std::llabs(dx);
-    const int64_t majorStep = (xMajor ? dx : dy) < 0 ? -1 : 1;
-    const int64_t minorStep = (xMajor ? dy : dx) < 0 ? -1 : 1;
-    const int64_t major0 = xMajor ? a.x : a.y, minor0 = xMajor ? a.y : a.x;
-    const int64_t lo = xMajor ? box.x0 : box.y0, hi = xMajor ? box.x1 : box.y1;
-    const int64_t minorLo = xMajor ? box.y0 : box.x0, minorHi = xMajor ? box.y1 : box.x1;
-    int64_t from, to;
-    if (majorStep > 0) {
-        from = std::max<int64_t>(0, lo - major0);
-        to = std::min(n, hi - major0);
-    } else {
-        from = std::max<int64_t>(0, major0 - hi + 1);
-        to = std::min(n, major0 - lo + 1);
-    }
-    for (int64_t i = from; i < to; ++i) {
-        // i * m / n rounded, halves towards the start; 128 bits because i and m may both
-        // approach 2^32 when an end point lies far off.
-        const int64_t off = static_cast<int64_t>((static_cast<__int128>(2 * i) * m + n - 1) / (2 * n));
-        const int64_t major = major0 + majorStep * i, minor = minor0 + minorStep * off;
-        if (minor < minorLo || minor >= minorHi) continue;
-        if (xMajor)
-            f(major, minor, i);
-        else
-            f(minor, major, i);
-    }
-    return n;
+void AddRunsToPath(cairo_t* cr, const PixelRuns& runs) {
+    for (const PixelRuns::Run& r : runs.Runs())
+        cairo_rectangle(cr, static_cast<double>(r[0]), static_cast<double>(r[1]),
+                        static_cast<double>(r[2] - r[0]), static_cast<double>(r[3] - r[1]));
 }
-
-// Pixels gathered into runs, so that a straight line becomes one rectangle.
-class Runs {
-  public:
-    void Add(int64_t x64, int64_t y64) {
-        const auto x = static_cast<int32_t>(x64), y = static_cast<int32_t>(y64);
-        if (!rects_.empty()) {
-            Rect& r = rects_.back();
-            if (r.top == y && r.bottom == y + 1) {
-                if (x == r.right) return void(++r.right);
-                if (x == r.left - 1) return void(--r.left);
-            }
-            if (r.left == x && r.right == x + 1) {
-                if (y == r.bottom) return void(++r.bottom);
-                if (y == r.top - 1) return void(--r.top);
-            }
-        }
-        rects_.push_back({x, y, x + 1, y + 1});
-    }
-    bool Empty() const { return rects_.empty(); }
-    void AddToPath(cairo_t* cr) const {
-        for (const Rect& r : rects_) cairo_rectangle(cr, r.left, r.top, r.Width(), r.Height());
-    }
-
-  private:
-    std::vector<Rect> rects_;
-};
 
 // Xors rgb into the pixels that filling or stroking the current path would paint, and
 // consumes the path. Only image surfaces can do it; false leaves the path for a copy.
@@ -309,48 +248,26 @@ void FillWithBrush(cairo_t* cr, const Brush& brush) {
     cairo_restore(cr);
 }
 
-// The pixels of a cosmetic polyline (closed: back to the first point too), split into those
-// the style pattern paints and its gaps. The pattern goes on from stylePos, which is
-// advanced past the line's pixels.
 void PolylineRuns(cairo_t* cr, const std::vector<Point>& pts, bool closed, std::span<const int32_t> pattern,
-                  int64_t& stylePos, Runs& on, Runs& off) {
-    if (pts.empty()) return;
-    const Box box = VisibleBox(cr);
-    const int64_t total = PatternLength(pattern);
-    const size_t segments = closed ? pts.size() : pts.size() - 1;
-    bool anyLength = false;
-    for (size_t s = 0; s < segments; ++s) {
-        const Point a = pts[s], b = pts[(s + 1) % pts.size()];
-        const int64_t n = WalkLine(a, b, box, [&](int64_t x, int64_t y, int64_t i) {
-            if (total == 0 || PatternOn(pattern, (stylePos + i) % total))
-                on.Add(x, y);
-            else
-                off.Add(x, y);
-        });
-        anyLength = anyLength || n > 0;
-        if (total) stylePos = (stylePos + n) % total;
-    }
-    // A closed figure that shrank to a point still shows that point.
-    const Point p = pts[0];
-    if (closed && !anyLength && p.x >= box.x0 && p.x < box.x1 && p.y >= box.y0 && p.y < box.y1)
-        on.Add(p.x, p.y);
+                  int64_t& stylePos, PixelRuns& on, PixelRuns& off) {
+    CosmeticPolylineRuns(pts, closed, pattern, VisibleBox(cr), stylePos, on, off);
 }
 
 // Paints a cosmetic pen along a polyline: the pattern's dashes in the pen's colour and mode,
 // its gaps in the brush colour when the brush is solid.
 void CosmeticPolyline(cairo_t* cr, const std::vector<Point>& pts, bool closed, const Pen& pen,
                       const Brush& brush, int64_t& stylePos) {
-    Runs on, off;
+    PixelRuns on, off;
     PolylineRuns(cr, pts, closed, StylePattern(pen), stylePos, on, off);
     // Runs of different segments may overlap; the winding rule keeps overlaps painted.
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
     if (!off.Empty() && brush.style == BrushStyle::Solid) {
-        off.AddToPath(cr);
+        AddRunsToPath(cr, off);
         SetSource(cr, ColorToRgb(brush.color));
         cairo_fill(cr);
     }
     if (!on.Empty()) {
-        on.AddToPath(cr);
+        AddRunsToPath(cr, on);
         PaintWithPen(cr, pen, false);
     }
 }
@@ -500,9 +417,9 @@ void DrawRoundShape(cairo_t* cr, bool image, const Pen& pen, const Brush& brush,
             if (hasPen) {
                 CosmeticPolyline(cr, chain, true, pen, brush, stylePos);
             } else {
-                Runs outline, unused;
+                PixelRuns outline, unused;
                 PolylineRuns(cr, chain, true, {}, stylePos, outline, unused);
-                outline.AddToPath(cr);
+                AddRunsToPath(cr, outline);
                 FillWithBrush(cr, brush);
             }
             return;

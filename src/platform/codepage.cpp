@@ -212,7 +212,7 @@ int CodePage() {
 
 void SetCodePage(int codePage) {
     Converter probe(kUtf32, IconvName(codePage));
-    if (!probe.ok()) throw ConversionError("Code page " + std::to_string(codePage) + " is not supported");
+    if (!probe.ok()) throw ConversionError(Text("plCodePage", {std::to_string(codePage)}));
     g_codePage = codePage;
     BuildTables(codePage);
 }

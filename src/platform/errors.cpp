@@ -2,20 +2,44 @@
 
 namespace plat {
 
+namespace {
+TextLookup lookup = nullptr;
+}
+
+void SetTextLookup(TextLookup l) {
+    lookup = l;
+}
+
+std::string Text(std::string_view key) {
+    return lookup ? lookup(key) : std::string(key);
+}
+
+std::string Text(std::string_view key, std::initializer_list<std::string> args) {
+    std::string text = Text(key);
+    size_t from = 0;
+    for (const std::string& arg : args) {
+        size_t at = text.find("%s", from);
+        if (at == std::string::npos) break;
+        text.replace(at, 2, arg);
+        from = at + arg.size();
+    }
+    return text;
+}
+
 std::string InvalidIntegerMessage(const std::string& text) {
-    return "'" + text + "' is not a valid integer value";
+    return Text("plNotInteger", {text});
 }
 
 std::string InvalidFloatMessage(const std::string& text) {
-    return "'" + text + "' is not a valid floating point value";
+    return Text("plNotFloat", {text});
 }
 
 std::string ClassNotFoundMessage(const std::string& name) {
-    return "Class " + name + " not found";
+    return Text("plClassNotFound", {name});
 }
 
 std::string ListIndexMessage(long long index) {
-    return "List index out of bounds (" + std::to_string(index) + ")";
+    return Text("plListIndex", {std::to_string(index)});
 }
 
 }  // namespace plat

@@ -1,8 +1,10 @@
 // Error classes of the system. Each carries the message text the user sees.
 #pragma once
 
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace plat {
 
@@ -47,7 +49,17 @@ class DecompressError : public Error {
     using Error::Error;
 };
 
-// Platform message texts (these are the platform's own, not the report system's).
+// Message texts come from the system's resource table, which lives above this layer: the
+// table installs its look-up here when it is created. Without one a text is its key.
+using TextLookup = std::string (*)(std::string_view key);
+void SetTextLookup(TextLookup lookup);
+// The text under key (ANSI).
+std::string Text(std::string_view key);
+// The text under key with each "%s" replaced, in order, by an argument taken as it is (file
+// names, numbers, a library's own words); an argument is never read as a format.
+std::string Text(std::string_view key, std::initializer_list<std::string> args);
+
+// Texts of the conversion, class and list errors.
 std::string InvalidIntegerMessage(const std::string& text);
 std::string InvalidFloatMessage(const std::string& text);
 std::string ClassNotFoundMessage(const std::string& name);

@@ -130,7 +130,7 @@ class FontRegistry {
         if (const char* lang = LanguageOfCharset(charset))
             FcPatternAddString(pattern.get(), FC_LANG, reinterpret_cast<const FcChar8*>(lang));
         const FontFace* face = Best(pattern.get(), bold, italic, 0);
-        if (!face) throw Error("No font can be loaded for the font \"" + family + "\"");
+        if (!face) throw Error(Text("plNoFont", {family}));
         requests_.emplace(std::move(key), face);
         return *face;
     }
@@ -158,10 +158,10 @@ class FontRegistry {
         FT_Library metrics = nullptr, draw = nullptr;
         const bool started = FT_Init_FreeType(&metrics) == 0;
         metricsLib_.reset(metrics);
-        if (!started || FT_Init_FreeType(&draw) != 0) throw Error("The font library cannot be initialised");
+        if (!started || FT_Init_FreeType(&draw) != 0) throw Error(Text("plFontLibrary"));
         drawLib_.reset(draw);
         config_ = LoadConfig(configPath_);
-        if (!config_) throw Error("No font configuration can be loaded");
+        if (!config_) throw Error(Text("plFontConfig"));
         // fontconfig keeps offsets instead of pointers inside its configuration, so a leak
         // checker sees a configuration that lives to the end as lost; it goes at exit.
         std::atexit([] {
@@ -365,7 +365,7 @@ std::string FontFace::FileBytes() const {
     const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
     std::string bytes(size > 0 ? static_cast<size_t>(size) : 0, '\0');
     if (size <= 0 || !in.seekg(0) || !in.read(bytes.data(), size))
-        throw FileError("Cannot read the font file " + path_);
+        throw FileError(Text("plFontFile", {path_}));
     return bytes;
 }
 

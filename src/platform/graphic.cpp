@@ -53,7 +53,7 @@ std::unique_ptr<Graphic> LoadGraphic(const std::string& graphicClass, std::strin
     if (graphicClass == "TJPEGImage") return std::make_unique<RasterGraphic>(DecodeJpeg(bytes));
     if (graphicClass == "TIcon") return std::make_unique<RasterGraphic>(DecodeIco(bytes));
     if (graphicClass == "TMetafile") return std::make_unique<MetafileGraphic>(Metafile::Parse(bytes));
-    throw FormatError("Unknown picture kind: " + graphicClass);
+    throw FormatError(Text("plUnknownPicture", {graphicClass}));
 }
 
 namespace {
@@ -94,9 +94,8 @@ struct PictureCache {
         countedPage = page;
     }
     [[noreturn]] void Refuse(int64_t w, int64_t h) const {
-        throw FormatError("Not enough memory for a picture of " + std::to_string(w) + " x " +
-                          std::to_string(h) + " pixels: the pictures of one page may take " +
-                          std::to_string(budget >> 20) + " MB when decoded");
+        throw FormatError(
+            Text("plPictureTooLarge", {std::to_string(w), std::to_string(h), std::to_string(budget >> 20)}));
     }
 };
 

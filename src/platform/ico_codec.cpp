@@ -11,8 +11,9 @@ namespace {
 
 constexpr size_t kHeaderSize = 6, kEntrySize = 16;
 
-[[noreturn]] void Fail(const std::string& what) {
-    throw FormatError("Invalid icon: " + what);
+// What is wrong, said after the sentence that the icon cannot be read.
+[[noreturn]] void Fail(std::string_view key, std::initializer_list<std::string> args = {}) {
+    throw FormatError(Text("plBadIcon") + Text(key, args));
 }
 
 uint32_t U16(std::string_view b, size_t at) {
@@ -25,15 +26,15 @@ uint32_t U32(std::string_view b, size_t at) {
 }  // namespace
 
 Bitmap DecodeIco(std::string_view bytes) {
-    if (bytes.size() < kHeaderSize) Fail("the header is truncated");
+    if (bytes.size() < kHeaderSize) Fail("plIcoHeaderCut");
     const uint32_t type = U16(bytes, 2), count = U16(bytes, 4);
-    if (U16(bytes, 0) != 0 || (type != 1 && type != 2)) Fail("not an icon or cursor file");
-    if (count == 0) Fail("the file holds no image");
-    if (kHeaderSize + kEntrySize * count > bytes.size()) Fail("the directory is truncated");
+    if (U16(bytes, 0) != 0 || (type != 1 && type != 2)) Fail("plIcoNotIcon");
+    if (count == 0) Fail("plIcoNoImage");
+    if (kHeaderSize + kEntrySize * count > bytes.size()) Fail("plIcoDirectoryCut");
 
     const size_t entry = kHeaderSize;
     const uint32_t size = U32(bytes, entry + 8), offset = U32(bytes, entry + 12);
-    if (offset >= bytes.size()) Fail("the image lies beyond the end of the file");
+    if (offset >= bytes.size()) Fail("plIcoImageBeyondEnd");
     // A short last image is decoded as far as it goes, like a short BMP.
     const std::string_view image = bytes.substr(offset, size);
     if (image.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8)) return DecodePng(image);

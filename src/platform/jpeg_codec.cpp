@@ -52,7 +52,8 @@ void OnMessage(j_common_ptr c, int level) {
 void OnProgress(j_common_ptr c) {
     if (!c->is_decompressor) return;
     if (reinterpret_cast<j_decompress_ptr>(c)->input_scan_number > kMaxScans) {
-        std::snprintf(Errors(c).message, JMSG_LENGTH_MAX, "more than %d scans", kMaxScans);
+        std::snprintf(Errors(c).message, JMSG_LENGTH_MAX, "%s",
+                      Text("plJpegTooManyScans", {std::to_string(kMaxScans)}).c_str());
         std::longjmp(Errors(c).jump, 1);
     }
 }
@@ -136,18 +137,17 @@ void Decode(DecodeState& s, std::string_view bytes) {
     info.progress = &s.progress;
     jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()),
                  static_cast<unsigned long>(bytes.size()));
-    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) throw FormatError("Invalid JPEG picture: no image");
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) throw FormatError(Text("plJpegNoImage"));
     if (static_cast<int64_t>(info.image_width) * info.image_height > kMaxPicturePixels)
-        throw FormatError("Invalid JPEG picture: the picture is too large");
+        throw FormatError(Text("plJpegTooLarge"));
     if (jpeg_has_multiple_scans(&info) && CoefficientBytes(info) > kMaxCoefficientBytes)
-        throw FormatError("Invalid JPEG picture: the picture is too large");
+        throw FormatError(Text("plJpegTooLarge"));
 
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
     jpeg_start_decompress(&info);
     const int components = cmyk ? 4 : 3;
-    if (info.output_components != components)
-        throw FormatError("Invalid JPEG picture: unexpected colour layout");
+    if (info.output_components != components) throw FormatError(Text("plJpegColours"));
     // Adobe's writers store CMYK inverted and say so with their marker.
     const bool inverted = cmyk && info.saw_Adobe_marker;
 
@@ -219,21 +219,21 @@ void Encode(EncodeState& s, const Bitmap& bitmap, int quality) {
 
 Bitmap DecodeJpeg(std::string_view bytes) {
     if (bytes.size() < 2 || static_cast<uint8_t>(bytes[0]) != 0xFF || static_cast<uint8_t>(bytes[1]) != 0xD8)
-        throw FormatError("Invalid JPEG picture: no start-of-image marker");
+        throw FormatError(Text("plJpegNoStart"));
     const auto s = std::make_unique<DecodeState>();
     InstallErrors(s->errors);
     s->info.err = &s->errors.mgr;
-    if (setjmp(s->errors.jump)) throw FormatError(std::string("Invalid JPEG picture: ") + s->errors.message);
+    if (setjmp(s->errors.jump)) throw FormatError(Text("plJpegBad", {s->errors.message}));
     Decode(*s, bytes);
     return std::move(s->bitmap);
 }
 
 std::string EncodeJpeg(const Bitmap& bitmap, int quality) {
-    if (bitmap.Empty()) throw Error("An empty picture cannot be written as JPEG");
+    if (bitmap.Empty()) throw Error(Text("plJpegEmpty"));
     const auto s = std::make_unique<EncodeState>();
     InstallErrors(s->errors);
     s->info.err = &s->errors.mgr;
-    if (setjmp(s->errors.jump)) throw Error(std::string("JPEG writing failed: ") + s->errors.message);
+    if (setjmp(s->errors.jump)) throw Error(Text("plJpegWrite", {s->errors.message}));
     Encode(*s, bitmap, std::clamp(quality, 1, 100));
     return std::move(s->out);
 }

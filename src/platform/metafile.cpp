@@ -21,7 +21,7 @@ namespace plat {
 std::unique_ptr<Metafile> Metafile::Parse(std::string_view bytes) {
     if (mf::LooksLikeEmf(bytes)) return mf::ParseEmf(bytes);
     if (mf::LooksLikeWmf(bytes)) return mf::ParseWmf(bytes);
-    throw FormatError("Invalid metafile: unknown format");
+    throw FormatError(Text("plMetafileFormat"));
 }
 
 namespace mf {

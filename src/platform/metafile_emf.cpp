@@ -426,8 +426,7 @@ bool LooksLikeEmf(std::string_view bytes) {
 std::unique_ptr<Metafile> ParseEmf(std::string_view bytes) {
     Bytes b{bytes};
     uint64_t headerSize = b.U32(4);
-    if (headerSize < kMinHeader || headerSize > bytes.size())
-        throw FormatError("Invalid metafile: broken header");
+    if (headerSize < kMinHeader || headerSize > bytes.size()) throw FormatError(Text("plMetafileHeader"));
     uint64_t total = b.U32(48);
     size_t end = (total >= headerSize && total <= bytes.size()) ? static_cast<size_t>(total) : bytes.size();
     int32_t bl = b.I32(8), bt = b.I32(12), br = b.I32(16), bb = b.I32(20);

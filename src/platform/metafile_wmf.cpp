@@ -354,14 +354,14 @@ std::unique_ptr<Metafile> ParseWmf(std::string_view bytes) {
     Bytes b{bytes};
     bool placeable = b.Has(0, 4) && b.U32(0) == kPlaceableKey;
     size_t headerAt = placeable ? kPlaceableSize : 0;
-    if (!HeaderAt(b, headerAt)) throw FormatError("Invalid metafile: broken header");
+    if (!HeaderAt(b, headerAt)) throw FormatError(Text("plMetafileHeader"));
     size_t recordsAt = headerAt + kHeaderSize;
     Frame frame;
     int32_t width = 0, height = 0;
     if (placeable) {
         int32_t l = b.I16(6), t = b.I16(8), r = b.I16(10), bo = b.I16(12);
         uint16_t inch = b.U16(14);
-        if (inch == 0) throw FormatError("Invalid metafile: no units per inch");
+        if (inch == 0) throw FormatError(Text("plMetafileUnits"));
         frame = Frame{double(std::min(l, r)),
                       double(std::min(t, bo)),
                       double(std::abs(r - l)),

@@ -64,17 +64,16 @@ Bitmap DecodePng(std::string_view bytes) {
     // The size is checked here because cairo would allocate whatever the header asks for.
     if (bytes.size() < 24 || bytes.substr(0, 8) != std::string_view(kSignature, 8) ||
         bytes.substr(12, 4) != "IHDR")
-        throw FormatError("Invalid PNG picture: the image header is missing");
+        throw FormatError(Text("plPngNoHeader"));
     const uint32_t w = BigEndian32(bytes, 16), h = BigEndian32(bytes, 20);
     if (w == 0 || h == 0 || w > INT32_MAX || h > INT32_MAX ||
         static_cast<int64_t>(w) * static_cast<int64_t>(h) > kMaxPicturePixels)
-        throw FormatError("Invalid PNG picture: size out of range");
+        throw FormatError(Text("plPngSize"));
 
     ReadCursor cursor{bytes};
     Surface surface(cairo_image_surface_create_from_png_stream(ReadChunk, &cursor));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
-        throw FormatError(std::string("Invalid PNG picture: ") +
-                          cairo_status_to_string(cairo_surface_status(surface.get())));
+        throw FormatError(Text("plPngBad", {cairo_status_to_string(cairo_surface_status(surface.get()))}));
     const int width = cairo_image_surface_get_width(surface.get());
     const int height = cairo_image_surface_get_height(surface.get());
     cairo_format_t format = cairo_image_surface_get_format(surface.get());
@@ -87,14 +86,14 @@ Bitmap DecodePng(std::string_view bytes) {
         cairo_paint(cr.get());
         const cairo_status_t status = cairo_status(cr.get());
         if (status != CAIRO_STATUS_SUCCESS)
-            throw FormatError(std::string("Invalid PNG picture: ") + cairo_status_to_string(status));
+            throw FormatError(Text("plPngBad", {cairo_status_to_string(status)}));
         surface = std::move(converted);
         format = CAIRO_FORMAT_ARGB32;
     }
     cairo_surface_flush(surface.get());
     const unsigned char* data = cairo_image_surface_get_data(surface.get());
     const int stride = cairo_image_surface_get_stride(surface.get());
-    if (!data) throw FormatError("Invalid PNG picture: no pixel data");
+    if (!data) throw FormatError(Text("plPngNoPixels"));
 
     Bitmap out(width, height);
     for (int y = 0; y < height; ++y) {
@@ -107,15 +106,14 @@ Bitmap DecodePng(std::string_view bytes) {
 }
 
 std::string EncodePng(const Bitmap& bitmap) {
-    if (bitmap.Empty()) throw Error("An empty picture cannot be written as PNG");
+    if (bitmap.Empty()) throw Error(Text("plPngEmpty"));
     const std::vector<uint32_t>& px = bitmap.Pixels();
     const bool opaque = std::all_of(px.begin(), px.end(), [](uint32_t p) { return (p >> 24) == 255; });
     // Opaque pictures go out as RGB without an alpha channel.
     Surface surface(cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32,
                                                bitmap.Width(), bitmap.Height()));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
-        throw Error(std::string("PNG writing failed: ") +
-                    cairo_status_to_string(cairo_surface_status(surface.get())));
+        throw Error(Text("plPngWrite", {cairo_status_to_string(cairo_surface_status(surface.get()))}));
     cairo_surface_flush(surface.get());
     unsigned char* data = cairo_image_surface_get_data(surface.get());
     const int stride = cairo_image_surface_get_stride(surface.get());
@@ -130,8 +128,7 @@ std::string EncodePng(const Bitmap& bitmap) {
     cairo_surface_mark_dirty(surface.get());
     std::string out;
     const cairo_status_t status = cairo_surface_write_to_png_stream(surface.get(), WriteChunk, &out);
-    if (status != CAIRO_STATUS_SUCCESS)
-        throw Error(std::string("PNG writing failed: ") + cairo_status_to_string(status));
+    if (status != CAIRO_STATUS_SUCCESS) throw Error(Text("plPngWrite", {cairo_status_to_string(status)}));
     return out;
 }
 

@@ -17,8 +17,8 @@ PdfPrintDocument::PdfPrintDocument(const std::string& path, const std::string& t
     // The sheet size is set per page; A4 only stands until the first page.
     surface_.reset(cairo_pdf_surface_create(path.c_str(), 210 * kPointsPerMM, 297 * kPointsPerMM));
     if (cairo_surface_status(surface_.get()) != CAIRO_STATUS_SUCCESS)
-        throw FileError("Cannot create the print document \"" + path +
-                        "\": " + cairo_status_to_string(cairo_surface_status(surface_.get())));
+        throw FileError(
+            Text("plPrintDocCreate", {path, cairo_status_to_string(cairo_surface_status(surface_.get()))}));
     if (!title.empty())
         cairo_pdf_surface_set_metadata(surface_.get(), CAIRO_PDF_METADATA_TITLE, title.c_str());
     cairo_pdf_surface_set_metadata(surface_.get(), CAIRO_PDF_METADATA_CREATOR, "vl3");
@@ -45,14 +45,12 @@ Canvas& PdfPrintDocument::BeginPage(double widthMM, double heightMM, int32_t dpi
                                     double originXMM, double originYMM) {
     if (canvas_) EndPage();
     if (!(widthMM > 0) || !(heightMM > 0) || widthMM > 15000 || heightMM > 15000)
-        throw Error("Cannot print a sheet of " + Millimetres(widthMM) + " x " + Millimetres(heightMM) +
-                    " mm");
-    if (dpiX <= 0 || dpiY <= 0) throw Error("Cannot print at a resolution of zero");
+        throw Error(Text("plSheetSize", {Millimetres(widthMM), Millimetres(heightMM)}));
+    if (dpiX <= 0 || dpiY <= 0) throw Error(Text("plZeroResolution"));
     cairo_pdf_surface_set_size(surface_.get(), widthMM * kPointsPerMM, heightMM * kPointsPerMM);
     cr_.reset(cairo_create(surface_.get()));
     if (cairo_status(cr_.get()) != CAIRO_STATUS_SUCCESS)
-        throw Error(std::string("Cannot draw the print document: ") +
-                    cairo_status_to_string(cairo_status(cr_.get())));
+        throw Error(Text("plPrintDocDraw", {cairo_status_to_string(cairo_status(cr_.get()))}));
     cairo_translate(cr_.get(), originXMM * kPointsPerMM, originYMM * kPointsPerMM);
     cairo_scale(cr_.get(), 72.0 / dpiX, 72.0 / dpiY);
     canvas_ = std::make_unique<CairoCanvas>(cr_.get(), dpiX, dpiY, true, true);
@@ -74,8 +72,7 @@ void PdfPrintDocument::Finish() {
     finished_ = true;
     cairo_status_t status = cairo_surface_status(surface_.get());
     if (status != CAIRO_STATUS_SUCCESS)
-        throw FileError("Cannot write the print document \"" + path_ +
-                        "\": " + cairo_status_to_string(status));
+        throw FileError(Text("plPrintDocWrite", {path_, cairo_status_to_string(status)}));
 }
 
 }  // namespace plat

@@ -13,7 +13,7 @@ namespace {
 
 std::string LastCupsError() {
     const char* text = cupsLastErrorString();
-    return text && *text ? text : "the printing system gave no reason";
+    return text && *text ? std::string(text) : Text("plNoReason");
 }
 
 using Kind = PrintServiceError::Kind;
@@ -21,15 +21,15 @@ using Kind = PrintServiceError::Kind;
 std::string KindText(Kind kind, const std::string& printer) {
     switch (kind) {
         case Kind::ServerUnreachable:
-            return "The print server cannot be reached";
+            return Text("prServerDown");
         case Kind::NoSuchPrinter:
-            return "There is no printer \"" + printer + "\"";
+            return Text("prNoSuchPrinter", {printer});
         case Kind::CannotReadSettings:
-            return "Cannot read the settings of printer \"" + printer + "\"";
+            return Text("prCannotReadPrinter", {printer});
         case Kind::JobRefused:
-            return "Printer \"" + printer + "\" did not accept the job";
+            return Text("prJobRefused", {printer});
         case Kind::SendFailed:
-            return "Sending the document to printer \"" + printer + "\" failed";
+            return Text("prSendFailed", {printer});
     }
     return {};
 }
@@ -144,7 +144,8 @@ std::vector<std::pair<std::string, std::string>> PrinterStrings(http_t* http, co
 }  // namespace
 
 PrintServiceError::PrintServiceError(Kind k, std::string p, std::string r)
-    : Error(KindText(k, p) + (r.empty() ? std::string() : ": " + r)),
+    : Error(KindText(k, p) + (r.empty() ? std::string() : Text("plReasonSeparator") + r)),
+
       kind(k),
       printer(std::move(p)),
       reason(std::move(r)) {}
@@ -427,7 +428,7 @@ PrinterJob::~PrinterJob() {
 
 void PrinterJob::Write(std::string_view bytes) {
     State& s = *state_;
-    if (!s.documentOpen) throw Error("The print job on \"" + s.name + "\" is closed");
+    if (!s.documentOpen) throw Error(Text("plPrintJobClosed", {s.name}));
     if (bytes.empty()) return;
     if (cupsWriteRequestData(s.http.get(), bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE)
         Fail(Kind::SendFailed, s.name, LastCupsError());
@@ -435,7 +436,7 @@ void PrinterJob::Write(std::string_view bytes) {
 
 void PrinterJob::Finish() {
     State& s = *state_;
-    if (!s.documentOpen) throw Error("The print job on \"" + s.name + "\" is closed");
+    if (!s.documentOpen) throw Error(Text("plPrintJobClosed", {s.name}));
     s.documentOpen = false;
     ipp_status_t status = cupsFinishDestDocument(s.http.get(), s.holder.Dests(), s.info.get());
     if (status > IPP_STATUS_OK_CONFLICTING) Fail(Kind::JobRefused, s.name, LastCupsError());

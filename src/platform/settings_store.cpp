@@ -133,7 +133,7 @@ void MakeFolders(const std::string& dir) {
         i = slash + 1;
         if (path.empty()) continue;
         if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
-            throw FileError("Cannot create folder \"" + path + "\". " + std::strerror(errno));
+            throw FileError(Text("plCreateFolder", {path, std::strerror(errno)}));
     }
 }
 

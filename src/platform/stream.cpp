@@ -26,7 +26,7 @@ size_t ReadAt(std::string_view data, uint64_t& pos, void* buffer, size_t n) {
 }  // namespace
 
 void Stream::ReadExact(void* buffer, size_t n) {
-    if (Read(buffer, n) != n) throw FileError("Stream read error");
+    if (Read(buffer, n) != n) throw FileError(Text("plStreamRead"));
 }
 
 void Stream::CopyFrom(Stream& source) {
@@ -59,12 +59,12 @@ size_t ViewStream::Read(void* buffer, size_t n) {
 }
 
 void ViewStream::Write(const void*, size_t) {
-    throw FileError("Stream write error");
+    throw FileError(Text("plStreamWrite"));
 }
 
 namespace {
 std::string OpenErrorText(const std::string& path, int err) {
-    return "Cannot open file \"" + path + "\". " + std::strerror(err);
+    return Text("plFileOpen", {path, std::strerror(err)});
 }
 }  // namespace
 
@@ -85,13 +85,13 @@ FileStream::~FileStream() {
 
 size_t FileStream::Read(void* buffer, size_t n) {
     size_t got = std::fread(buffer, 1, n, file_);
-    if (got < n && std::ferror(file_)) throw FileError("Stream read error: " + path_);
+    if (got < n && std::ferror(file_)) throw FileError(Text("plFileRead", {path_}));
     return got;
 }
 
 void FileStream::Write(const void* buffer, size_t n) {
     if (n && std::fwrite(buffer, 1, n, file_) != n)
-        throw FileError("Stream write error: " + path_ + ": " + std::strerror(errno));
+        throw FileError(Text("plFileWrite", {path_, std::strerror(errno)}));
 }
 
 uint64_t FileStream::Position() const {
@@ -100,7 +100,7 @@ uint64_t FileStream::Position() const {
 
 void FileStream::Seek(uint64_t position) {
     if (fseeko(file_, static_cast<off_t>(position), SEEK_SET) != 0)
-        throw FileError("Stream seek error: " + path_);
+        throw FileError(Text("plFileSeek", {path_}));
 }
 
 uint64_t FileStream::Size() const {
@@ -111,8 +111,7 @@ uint64_t FileStream::Size() const {
 }
 
 void FileStream::Flush() {
-    if (std::fflush(file_) != 0)
-        throw FileError("Stream write error: " + path_ + ": " + std::strerror(errno));
+    if (std::fflush(file_) != 0) throw FileError(Text("plFileWrite", {path_, std::strerror(errno)}));
 }
 
 void FileStream::Close() {
@@ -122,11 +121,11 @@ void FileStream::Close() {
         int err = errno;
         std::fclose(file_);
         file_ = nullptr;
-        throw FileError("Stream write error: " + path_ + ": " + std::strerror(err));
+        throw FileError(Text("plFileWrite", {path_, std::strerror(err)}));
     }
     int rc = std::fclose(file_);
     file_ = nullptr;
-    if (rc != 0) throw FileError("Stream write error: " + path_ + ": " + std::strerror(errno));
+    if (rc != 0) throw FileError(Text("plFileWrite", {path_, std::strerror(errno)}));
 }
 
 bool FileExists(const std::string& path) {

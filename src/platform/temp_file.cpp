@@ -51,14 +51,10 @@ std::string ExistingFolderOf(const std::string& target) {
     const std::string folder = DirectoryOf(target);
     struct stat st {};
     if (stat(folder.c_str(), &st) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            throw FileError("Cannot create file \"" + target + "\": the folder \"" + folder +
-                            "\" does not exist.");
-        throw FileError("Cannot create file \"" + target + "\": the folder \"" + folder +
-                        "\" cannot be used. " + Reason(errno));
+        if (errno == ENOENT || errno == ENOTDIR) throw FileError(Text("plNoFolder", {target, folder}));
+        throw FileError(Text("plFolderUnusable", {target, folder, Reason(errno)}));
     }
-    if (!S_ISDIR(st.st_mode))
-        throw FileError("Cannot create file \"" + target + "\": \"" + folder + "\" is not a folder.");
+    if (!S_ISDIR(st.st_mode)) throw FileError(Text("plNotAFolder", {target, folder}));
     return folder;
 }
 
@@ -112,7 +108,7 @@ std::string CreateTempFile(const std::string& dir, const std::string& prefix) {
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
     int fd = mkstemp(buf.data());
-    if (fd < 0) throw FileError("Cannot create temporary file in \"" + folder + "\". " + Reason(errno));
+    if (fd < 0) throw FileError(Text("plTempFile", {folder, Reason(errno)}));
     close(fd);
     std::string path(buf.data());
     RemoveOnInterrupt(path);
@@ -137,30 +133,25 @@ bool MakeSideFolder(const std::string& folder) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     if (path.empty()) return false;
     if (mkdir(path.c_str(), 0777) == 0) return true;
-    if (errno != EEXIST) throw FileError("Cannot create the folder \"" + path + "\": " + Reason(errno));
+    if (errno != EEXIST) throw FileError(Text("plCreateFolder", {path, Reason(errno)}));
     struct stat st {};
-    if (lstat(path.c_str(), &st) != 0)
-        throw FileError("Cannot create the folder \"" + path + "\": " + Reason(errno));
-    if (S_ISLNK(st.st_mode))
-        throw FileError("The folder \"" + path + "\" is a link; files are not written through it.");
-    if (!S_ISDIR(st.st_mode)) throw FileError("\"" + path + "\" exists and is not a folder.");
-    if (st.st_uid != geteuid())
-        throw FileError("The folder \"" + path +
-                        "\" belongs to another user; files are not written into it.");
+    if (lstat(path.c_str(), &st) != 0) throw FileError(Text("plCreateFolder", {path, Reason(errno)}));
+    if (S_ISLNK(st.st_mode)) throw FileError(Text("plFolderIsLink", {path}));
+    if (!S_ISDIR(st.st_mode)) throw FileError(Text("plExistsNotFolder", {path}));
+    if (st.st_uid != geteuid()) throw FileError(Text("plFolderOtherUser", {path}));
     return false;
 }
 
 void WriteSideFile(const std::string& path, std::string_view bytes) {
     struct stat st {};
     if (lstat(path.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode))
-            throw FileError("Cannot write \"" + path + "\": a folder of that name exists.");
+        if (S_ISDIR(st.st_mode)) throw FileError(Text("plFolderInTheWay", {path}));
         // A picture from an earlier run (or a link someone left in its place) goes, so the
         // new file is made fresh below.
         unlink(path.c_str());
     }
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) throw FileError("Cannot create \"" + path + "\". " + Reason(errno));
+    if (fd < 0) throw FileError(Text("plCannotCreate", {path, Reason(errno)}));
     RemoveOnInterrupt(path);
     const char* p = bytes.data();
     size_t left = bytes.size();
@@ -172,14 +163,14 @@ void WriteSideFile(const std::string& path, std::string_view bytes) {
             close(fd);
             unlink(path.c_str());
             KeepOnInterrupt(path);
-            throw FileError("Cannot write \"" + path + "\". " + Reason(err));
+            throw FileError(Text("plCannotWrite", {path, Reason(err)}));
         }
         p += n;
         left -= static_cast<size_t>(n);
     }
     int rc = close(fd);
     KeepOnInterrupt(path);
-    if (rc != 0) throw FileError("Cannot write \"" + path + "\". " + Reason(errno));
+    if (rc != 0) throw FileError(Text("plCannotWrite", {path, Reason(errno)}));
 }
 
 AtomicFileWriter::AtomicFileWriter(const std::string& target, Links links) : target_(target) {
@@ -198,20 +189,18 @@ AtomicFileWriter::AtomicFileWriter(const std::string& target, Links links) : tar
         mode = st.st_mode & 0777;
         if (follow) {
             std::unique_ptr<char, decltype(&std::free)> real(realpath(target.c_str(), nullptr), &std::free);
-            if (!real) throw FileError("Cannot create file \"" + target + "\". " + Reason(errno));
+            if (!real) throw FileError(Text("plCannotCreateFile", {target, Reason(errno)}));
             target_ = real.get();
         }
     } else if (rc == 0 && S_ISLNK(st.st_mode)) {
         mode = 0666;  // a side file's link is replaced by a new file
     } else if (rc == 0) {
-        throw FileError("Cannot create file \"" + target + "\": it exists and is not a file.");
+        throw FileError(Text("plNotAFile", {target}));
     } else if (errno != ENOENT) {
-        throw FileError("Cannot create file \"" + target + "\". " + Reason(errno));
+        throw FileError(Text("plCannotCreateFile", {target, Reason(errno)}));
     } else {
         struct stat link {};
-        if (lstat(target.c_str(), &link) == 0)
-            throw FileError("Cannot create file \"" + target +
-                            "\": it is a link to a file that does not exist.");
+        if (lstat(target.c_str(), &link) == 0) throw FileError(Text("plDanglingLink", {target}));
         const mode_t mask = umask(0);
         umask(mask);
         mode = 0666 & ~mask;
@@ -236,7 +225,7 @@ void AtomicFileWriter::Commit() {
         return;
     }
     if (std::rename(temp_.c_str(), target_.c_str()) != 0)
-        throw FileError("Cannot create file \"" + target_ + "\". " + Reason(errno));
+        throw FileError(Text("plCannotCreateFile", {target_, Reason(errno)}));
     KeepOnInterrupt(temp_);
     committed_ = true;
 }

@@ -9,6 +9,7 @@
 #include "platform/canvas.h"
 #include "platform/codepage.h"
 #include "platform/errors.h"
+#include "preview/night_view.h"
 #include "preview/page_list.h"
 #include "storage/preview_pages.h"
 #include "storage/report.h"
@@ -103,6 +104,12 @@ plat::Bitmap TvlmPageImageCache::Render(TvlmPreviewPages& pages, int index, doub
     return FailedSheet(width, height, message);
 }
 
+void TvlmPageImageCache::SetNight(bool night) {
+    if (night == night_) return;
+    night_ = night;
+    Clear();
+}
+
 void TvlmPageImageCache::SetScreen(int width, int height, double pixelRatio) {
     const double ratio = pixelRatio > 0 && std::isfinite(pixelRatio) ? pixelRatio : 1;
     const double device = std::max(0, width) * ratio * std::max(0, height) * ratio * 4;
@@ -124,6 +131,7 @@ const plat::Bitmap* TvlmPageImageCache::Get(TvlmPreviewPages& pages, int index, 
         }
     }
     plat::Bitmap image = Render(pages, index, zoom, pixelRatio);
+    if (night_) ApplyNightView(image);
     // Another zoom is not coming back soon: images at the old one only take room.
     for (auto it = entries_.begin(); it != entries_.end();) {
         if (it->zoomKey != key) {

@@ -34,6 +34,9 @@ class TvlmPageImageCache {
     const plat::Bitmap* Get(TvlmPreviewPages& pages, int index, double zoom, double pixelRatio);
     // Forgets every image (after the pages or their drawing changed).
     void Clear();
+    // Night reading for the images from now on (see night_view.h); a change forgets them.
+    void SetNight(bool night);
+    bool Night() const { return night_; }
     size_t BytesUsed() const { return used_; }
     // The budget in force: the screens and images kept, within the fixed budget.
     size_t Budget() const;
@@ -53,4 +56,5 @@ class TvlmPageImageCache {
     size_t screenBytes_ = 0;  // device pixels of the screen area, 4 bytes each; 0 = not known
     size_t lastImageBytes_ = 0;
     size_t used_ = 0;
+    bool night_ = false;
 };

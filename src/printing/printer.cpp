@@ -9,6 +9,7 @@
 #include "printing/print_output.h"
 #include "printing/printing_ui.h"
 #include "printing/system_printer.h"
+#include "storage/resources.h"
 
 namespace {
 
@@ -220,7 +221,7 @@ void TvlmPrinters::SetPrinterIndex(int32_t index) {
 }
 
 TvlmCustomPrinter& TvlmPrinters::Printer() {
-    if (index_ < 0) throw plat::Error("No printer is selected");
+    if (index_ < 0) throw plat::Error(vlmGet("prNoneSelected"));
     return *list_[static_cast<size_t>(index_)];
 }
 

@@ -353,7 +353,7 @@ TvlmPrintOutput& TvlmPrinter::DocumentForPage() {
 }
 
 void TvlmPrinter::BeginPage() {
-    if (!Printing) throw plat::Error("No document is open on printer \"" + Name + "\"");
+    if (!Printing) throw plat::Error(PrintText("prNoDocument", {queue_}));
     if (HasFileDoc()) {
         BeginFilePage();
         return;
@@ -481,7 +481,7 @@ void TvlmPrinter::BeginRAWDoc() {
 }
 
 void TvlmPrinter::WriteRAWDoc(const std::string& bytes) {
-    if (!rawJob_) throw plat::Error("No raw document is open on printer \"" + Name + "\"");
+    if (!rawJob_) throw plat::Error(PrintText("prNoRawDocument", {queue_}));
     try {
         Described([&] { rawJob_->Write(bytes); });
     } catch (...) {

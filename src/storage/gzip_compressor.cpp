@@ -11,6 +11,7 @@
 #include "platform/c_handles.h"
 #include "platform/errors.h"
 #include "platform/temp_file.h"
+#include "storage/resources.h"
 
 namespace {
 
@@ -29,13 +30,13 @@ constexpr size_t kTrailerSize = 8;  // CRC-32 and size, never part of the deflat
 constexpr size_t kFixedHeaderSize = 10;
 
 [[noreturn]] void Fail(const std::string& why) {
-    throw plat::DecompressError("Stream decompress error (" + why + ")");
+    throw plat::DecompressError(vlmGet("gzDecompressFailed") + " (" + why + ")");
 }
 
 std::string ZlibReason(int rc, const z_stream& z) {
-    if (rc == Z_MEM_ERROR) return "out of memory";
+    if (rc == Z_MEM_ERROR) return vlmGet("gzOutOfMemory");
     if (z.msg) return z.msg;
-    return "zlib error " + std::to_string(rc);
+    return plat::Text("gzZlibError", {std::to_string(rc)});
 }
 
 // ---------------------------------------------------------------------------------------
@@ -49,7 +50,7 @@ class GzipReader : public plat::Stream {
     GzipReader& operator=(const GzipReader&) = delete;
 
     size_t Read(void* buffer, size_t n) override;
-    void Write(const void*, size_t) override { throw plat::FileError("Stream write error"); }
+    void Write(const void*, size_t) override { throw plat::FileError(vlmGet("plStreamWrite")); }
     using Stream::Write;
     uint64_t Position() const override { return plain_ ? source_.Position() : delivered_; }
     void Seek(uint64_t position) override;
@@ -115,14 +116,14 @@ void GzipReader::Start() {
 
 void GzipReader::ParseHeader() {
     uint64_t size = source_.Size();
-    if (size < origin_ + kFixedHeaderSize + kTrailerSize) Fail("file is truncated");
+    if (size < origin_ + kFixedHeaderSize + kTrailerSize) Fail(vlmGet("gzTruncated"));
     limit_ = size - kTrailerSize;
     sourcePos_ = origin_;
     if (in_.empty()) in_.resize(kInChunk);
 
     uint8_t header[kFixedHeaderSize];
     for (uint8_t& b : header) b = HeaderByte();
-    if (header[2] != kDeflate) Fail("not deflate data");
+    if (header[2] != kDeflate) Fail(vlmGet("gzNotDeflate"));
     // The time field is where this system's writer keeps the content's Adler-32, most
     // significant byte first as in a zlib trailer; nothing else is accepted.
     expectedAdler_ = (uint32_t{header[4]} << 24) | (uint32_t{header[5]} << 16) | (uint32_t{header[6]} << 8) |
@@ -134,7 +135,7 @@ void GzipReader::ParseHeader() {
 }
 
 uint8_t GzipReader::HeaderByte() {
-    if (inAvail_ == 0 && !Refill()) Fail("file is truncated");
+    if (inAvail_ == 0 && !Refill()) Fail(vlmGet("gzTruncated"));
     --inAvail_;
     return *inNext_++;
 }
@@ -143,7 +144,7 @@ bool GzipReader::Refill() {
     if (sourcePos_ >= limit_) return false;
     size_t want = static_cast<size_t>(std::min<uint64_t>(in_.size(), limit_ - sourcePos_));
     size_t got = source_.Read(in_.data(), want);
-    if (got == 0) Fail("file is truncated");
+    if (got == 0) Fail(vlmGet("gzTruncated"));
     sourcePos_ += got;
     inNext_ = in_.data();
     inAvail_ = got;
@@ -173,14 +174,14 @@ size_t GzipReader::Inflate(uint8_t* out, size_t cap) {
         if (rc != Z_OK && rc != Z_BUF_ERROR) Fail(ZlibReason(rc, *z_));
         if (z_->avail_out == 0) return cap;
         // inflate stops short of filling the output only when it has used up its input.
-        if (inAvail_ == 0 && sourcePos_ >= limit_) Fail("unexpected end of compressed data");
+        if (inAvail_ == 0 && sourcePos_ >= limit_) Fail(vlmGet("gzEndedEarly"));
     }
 }
 
 void GzipReader::Verify() {
     // The deflate data must run exactly up to the trailer; anything between is not ours.
-    if (inAvail_ != 0 || sourcePos_ != limit_) Fail("unexpected data after the compressed content");
-    if (static_cast<uint32_t>(adler_) != expectedAdler_) Fail("checksum mismatch");
+    if (inAvail_ != 0 || sourcePos_ != limit_) Fail(vlmGet("gzTrailingData"));
+    if (static_cast<uint32_t>(adler_) != expectedAdler_) Fail(vlmGet("gzChecksum"));
     done_ = true;
     EndInflate();
 }
@@ -221,7 +222,7 @@ void GzipReader::Seek(uint64_t position) {
         return;
     }
     if (position == delivered_) return;
-    if (position != 0) throw plat::FileError("Stream seek error: compressed data is read in order");
+    if (position != 0) throw plat::FileError(vlmGet("gzReadInOrder"));
     Start();
 }
 
@@ -242,13 +243,12 @@ class GzipWriter : public plat::Stream {
     GzipWriter(const GzipWriter&) = delete;
     GzipWriter& operator=(const GzipWriter&) = delete;
 
-    size_t Read(void*, size_t) override { throw plat::FileError("Stream read error"); }
+    size_t Read(void*, size_t) override { throw plat::FileError(vlmGet("plStreamRead")); }
     void Write(const void* buffer, size_t n) override;
     using Stream::Write;
     uint64_t Position() const override { return size_; }
     void Seek(uint64_t position) override {
-        if (position != size_)
-            throw plat::FileError("Stream seek error: compressed data is written in order");
+        if (position != size_) throw plat::FileError(vlmGet("gzWrittenInOrder"));
     }
     uint64_t Size() const override { return size_; }
 
@@ -257,7 +257,7 @@ class GzipWriter : public plat::Stream {
   private:
     void Deflate(int flush);
     void CheckUsable() const {
-        if (state_ != State::Open) throw plat::FileError("Stream write error: compressed stream is closed");
+        if (state_ != State::Open) throw plat::FileError(vlmGet("gzStreamClosed"));
     }
 
     enum class State { Open, Finished, Broken };
@@ -278,7 +278,7 @@ GzipWriter::GzipWriter(plat::Stream& dest, int level, const std::string& name)
     int rc = z_.Start([level](z_stream* z) {
         return deflateInit2(z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
     });
-    if (rc != Z_OK) throw plat::FileError("Stream compress error (" + ZlibReason(rc, *z_) + ")");
+    if (rc != Z_OK) throw plat::FileError(plat::Text("gzCompressFailed", {ZlibReason(rc, *z_)}));
     // The time field stays zero until Finish knows the Adler-32.
     const uint8_t header[kFixedHeaderSize] = {kId1, kId2, kDeflate, kFlagName, 0, 0, 0, 0, 0, 0};
     dest_.Write(header, sizeof header);
@@ -292,7 +292,7 @@ void GzipWriter::Deflate(int flush) {
         int rc = deflate(z_.get(), flush);
         if (rc == Z_STREAM_ERROR) {
             state_ = State::Broken;
-            throw plat::FileError("Stream compress error (" + ZlibReason(rc, *z_) + ")");
+            throw plat::FileError(plat::Text("gzCompressFailed", {ZlibReason(rc, *z_)}));
         }
         size_t made = out_.size() - z_->avail_out;
         if (made) dest_.Write(out_.data(), made);
@@ -453,7 +453,7 @@ std::unique_ptr<plat::Stream> TvlmGZipCompressor::OpenCompressing(plat::Stream& 
 
 void FinishCompressing(plat::Stream& compressing) {
     auto* writer = dynamic_cast<GzipWriter*>(&compressing);
-    if (!writer) throw plat::FileError("Stream write error: not a compressing stream");
+    if (!writer) throw plat::FileError(vlmGet("gzNotCompressing"));
     writer->Finish();
 }
 

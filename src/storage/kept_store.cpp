@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/errors.h"
+#include "storage/resources.h"
 
 namespace {
 
@@ -118,7 +119,7 @@ std::string_view TvlmKeptStore::Read(const Ref& ref) {
     if (ref.chunk == chunks_.size()) {
         bytes = open_;
     } else if (ref.chunk > chunks_.size()) {
-        throw plat::Error("Kept content out of range");
+        throw plat::Error(vlmGet("stKeptOutOfRange"));
     } else {
         const Chunk& chunk = Finished(ref.chunk);
         if (!chunk.compressed) {
@@ -129,15 +130,14 @@ std::string_view TvlmKeptStore::Read(const Ref& ref) {
                 cache_.resize(static_cast<size_t>(chunk.rawSize));
                 size_t n =
                     ZSTD_decompress(cache_.data(), cache_.size(), chunk.bytes.data(), chunk.bytes.size());
-                if (ZSTD_isError(n) || n != chunk.rawSize)
-                    throw plat::Error("Kept content damaged in memory");
+                if (ZSTD_isError(n) || n != chunk.rawSize) throw plat::Error(vlmGet("stKeptDamaged"));
                 cachedChunk_ = ref.chunk;
             }
             bytes = cache_;
         }
     }
     if (ref.offset > bytes.size() || ref.length > bytes.size() - ref.offset)
-        throw plat::Error("Kept content out of range");
+        throw plat::Error(vlmGet("stKeptOutOfRange"));
     return bytes.substr(static_cast<size_t>(ref.offset), static_cast<size_t>(ref.length));
 }
 

@@ -262,7 +262,7 @@ void TvlmPreviewPages::LoadFromStream(plat::Stream& stream, bool allowPartialLoa
         RebuildDictionary();
     } catch (const std::bad_alloc&) {
         Clear();
-        throw plat::Error("Not enough memory to load the report");
+        throw plat::Error(vlmGet("stLoadOutOfMemory"));
     } catch (...) {
         // A refused file leaves nothing half-built behind.
         Clear();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/errors.h"
+#include "storage/resources.h"
 
 TvlmReadAheadStream::TvlmReadAheadStream(std::unique_ptr<plat::Stream> source)
     : source_(std::move(source)), size_(source_->Size()), delivered_(source_->Position()) {
@@ -91,9 +92,9 @@ size_t TvlmReadAheadStream::Read(void* buffer, size_t n) {
 }
 
 void TvlmReadAheadStream::Write(const void*, size_t) {
-    throw plat::FileError("Stream write error");
+    throw plat::FileError(vlmGet("plStreamWrite"));
 }
 
 void TvlmReadAheadStream::Seek(uint64_t position) {
-    if (position != delivered_) throw plat::FileError("Stream seek error: read ahead data is read in order");
+    if (position != delivered_) throw plat::FileError(vlmGet("stReadAheadInOrder"));
 }

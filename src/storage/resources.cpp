@@ -3,6 +3,12 @@
 #include <algorithm>
 
 #include "platform/codepage.h"
+#include "platform/errors.h"
+
+namespace {
+// The layers below take their message texts from this table.
+[[maybe_unused]] const bool lookupInstalled = (plat::SetTextLookup(&vlmGet), true);
+}  // namespace
 
 TvlmResources& TvlmResources::Instance() {
     static TvlmResources instance;
@@ -10,6 +16,7 @@ TvlmResources& TvlmResources::Instance() {
 }
 
 TvlmResources::TvlmResources() {
+    plat::SetTextLookup(&vlmGet);
     for (const TvlmResourceEntry& e : BuiltInResources()) texts_[std::string(e.key)] = std::string(e.text);
 }
 

@@ -28,8 +28,6 @@ std::string LowerAscii(std::string_view s) {
     return r;
 }
 
-const char* kInvalidValue = "Invalid property value";
-
 std::unique_ptr<TvlmComponent> InstantiateComponent(const TClassInfo& cls) {
     if (!cls.Create()) return nullptr;
     std::unique_ptr<TPersistent> obj = cls.Create()();
@@ -148,13 +146,13 @@ void TvlmXMLSerializer::WriteRootComponent(TvlmComponent& component, bool saveCh
         for (auto k = kids.rbegin(); k != kids.rend(); ++k) work.push_back(*k);
     }
     if (doc) {
-        if (!Stream) throw plat::Error("No stream to write to");
+        if (!Stream) throw plat::Error(vlmGet("stNoStreamToWrite"));
         doc->SaveToStream(*Stream);
     }
 }
 
 void TvlmXMLSerializer::WriteComponent(TvlmComponent& obj) {
-    if (!Stream) throw plat::Error("No stream to write to");
+    if (!Stream) throw plat::Error(vlmGet("stNoStreamToWrite"));
     Stream->Write("<" + WriteComponentStr(obj) + "/>");
 }
 
@@ -250,10 +248,10 @@ void TvlmXMLSerializer::ApplyAttribute(std::string_view name, std::string_view v
             if (plat::TryTextToInt(value, v)) {
                 // An ordinal outside the members would leave the object in a state no
                 // drawing code expects.
-                if (v < 0 || v >= count) throw plat::ConversionError(kInvalidValue);
+                if (v < 0 || v >= count) throw plat::ConversionError(vlmGet("stInvalidValue"));
             } else {
                 v = p->Enum->Find(value);
-                if (v < 0) throw plat::ConversionError(kInvalidValue);
+                if (v < 0) throw plat::ConversionError(vlmGet("stInvalidValue"));
             }
             p->SetOrd(*cur, v);
             break;
@@ -346,7 +344,7 @@ TvlmComponent* TvlmXMLSerializer::ReadComponentStr(TvlmComponent* owner, std::st
     if (owner)
         owner->AddChild(std::move(made));
     else
-        throw plat::Error("A component needs an owner");
+        throw plat::Error(vlmGet("stNoOwner"));
     obj->IsLoading = true;
     try {
         TextToProperties(attrs, *obj);
@@ -363,7 +361,7 @@ TvlmComponent* TvlmXMLSerializer::ReadComponentStr(TvlmComponent* owner, std::st
 }
 
 TvlmComponent* TvlmXMLSerializer::ReadComponent(TvlmComponent* owner) {
-    if (!Stream) throw plat::Error("No stream to read from");
+    if (!Stream) throw plat::Error(vlmGet("stNoStreamToRead"));
     TvlmXMLItem item;
     {
         TvlmXMLReader reader(*Stream);
@@ -375,7 +373,7 @@ TvlmComponent* TvlmXMLSerializer::ReadComponent(TvlmComponent* owner) {
 void TvlmXMLSerializer::ReadRootComponent(TvlmComponent& component, TvlmXMLItem* item) {
     std::unique_ptr<TvlmXMLDocument> doc;
     if (!item) {
-        if (!Stream) throw plat::Error("No stream to read from");
+        if (!Stream) throw plat::Error(vlmGet("stNoStreamToRead"));
         doc = std::make_unique<TvlmXMLDocument>();
         doc->LoadFromStream(*Stream, false);
         item = doc->Root();

@@ -9,6 +9,7 @@
 #include "platform/errors.h"
 #include "platform/numbers.h"
 #include "platform/temp_file.h"
+#include "storage/resources.h"
 
 namespace {
 
@@ -173,7 +174,7 @@ TvlmXMLItem* TvlmXMLItem::Add() {
 void TvlmXMLItem::AddItem(TvlmXMLItem* item) {
     if (!item) return;
     for (const TvlmXMLItem* p = this; p; p = p->parent_)
-        if (p == item) throw plat::Error("Cannot move an XML element into itself");
+        if (p == item) throw plat::Error(vlmGet("stElementIntoItself"));
     if (deferred_) LoadKept();
     ListChanging();
     std::unique_ptr<TvlmXMLItem> owned;

@@ -14,7 +14,6 @@
 
 namespace {
 
-const char kInvalidFormat[] = "Invalid file format";
 const char kUnloadMarker[] = "ld=\"0\"";
 constexpr size_t kUnloadMarkerLength = sizeof(kUnloadMarker) - 1;
 
@@ -24,7 +23,7 @@ constexpr size_t kFirstReadBlock = 4096;
 constexpr size_t kReadBlock = 64 * 1024;
 
 [[noreturn]] void ThrowInvalidFormat() {
-    throw plat::FormatError(kInvalidFormat);
+    throw plat::FormatError(vlmGet("xrInvalidFormat"));
 }
 
 bool IsEndTagName(std::string_view name) {

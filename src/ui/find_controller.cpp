@@ -115,9 +115,11 @@ bool TvlmFindController::CloseBar() {
 }
 
 bool TvlmFindController::eventFilter(QObject* watched, QEvent* event) {
-    // The hand tool's context menu on a text object: amounts in its column only.
-    if (watched == preview_.Workspace()->viewport() && event->type() == QEvent::ContextMenu &&
-        preview_.Workspace()->CurrentTool() == TvlmPreviewWorkspace::HandTool) {
+    // The hand tool's context menu on a text object: amounts in its column only. The
+    // viewport also reports its own teardown here, after the preview has gone: only the
+    // guarded pointer to the pages area may be asked.
+    if (event->type() == QEvent::ContextMenu && workspace_ && watched == workspace_->viewport() &&
+        workspace_->CurrentTool() == TvlmPreviewWorkspace::HandTool) {
         const QPoint at = static_cast<QContextMenuEvent*>(event)->pos();
         QMenu menu;
         QAction* column = menu.addAction(ResText("fdColumnMenu"));

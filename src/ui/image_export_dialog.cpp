@@ -46,9 +46,8 @@ TvlmIMGExportDialog::TvlmIMGExportDialog(TvlmCustomImageExport& filter, QWidget*
 void TvlmIMGExportDialog::accept() {
     int32_t value = 0;
     if (!ReadInteger(quality_->text(), value)) {
-        QMessageBox::critical(
-            this, ResText("mbError"),
-            QString::fromStdString(plat::InvalidIntegerMessage(quality_->text().toStdString())));
+        QMessageBox::critical(this, ResText("mbError"),
+                              FromAnsi(plat::InvalidIntegerMessage(ToAnsi(quality_->text()))));
         quality_->setFocus();
         quality_->selectAll();
         return;

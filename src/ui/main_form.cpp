@@ -27,6 +27,7 @@
 #include "ui/preview_widget.h"
 #include "ui/preview_workspace.h"
 #include "ui/qt_services.h"
+#include "ui/reading_modes.h"
 #include "ui/toolbar_icons.h"
 #include "ui/wait_cursor.h"
 
@@ -64,6 +65,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     compressor_ = std::make_unique<TvlmGZipCompressor>();
     filters_ = CreateViewerExportFilters();
     BuildMenus();
+    reading_ = new TvlmReadingModes(*this, *mdi_);
     connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { UpdateWindowActions(); });
     LoadSettings();
     UpdateWindowActions();

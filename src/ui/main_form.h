@@ -16,6 +16,8 @@ class TvlmCustomExportFilter;
 class TvlmPreviewForm;
 class TvlmGZipCompressor;
 
+class TvlmReadingModes;
+
 class TMainForm : public QMainWindow {
     Q_OBJECT
   public:
@@ -28,6 +30,8 @@ class TMainForm : public QMainWindow {
     // Opens each file in order; a broken one does not stop the others.
     void OpenFiles(const QStringList& fileNames);
     QMdiArea* MdiArea() const { return mdi_; }
+    // Full screen, night reading and what each preview window gets for reading.
+    TvlmReadingModes* ReadingModes() const { return reading_; }
     QStringList RecentFiles() const { return recent_; }
     // Shows the window as it was left, or maximized the first time.
     void ShowAtStart();
@@ -58,6 +62,7 @@ class TMainForm : public QMainWindow {
     void CloseWhenIdle();
 
     QMdiArea* mdi_;
+    TvlmReadingModes* reading_ = nullptr;
     QMenu* windowMenu_ = nullptr;
     QMenu* recentMenu_ = nullptr;
     std::vector<QAction*> windowActions_;

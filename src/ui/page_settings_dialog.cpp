@@ -251,8 +251,7 @@ void TvlmPageSettingsForm::accept() {
         if (!v || *v < 0 || *v > 1000) {
             QMessageBox::critical(
                 this, ResText("mbError"),
-                ResText("psBadNumber") + "\n" +
-                    QString::fromStdString(plat::InvalidFloatMessage(edit->text().toStdString())));
+                ResText("psBadNumber") + "\n" + FromAnsi(plat::InvalidFloatMessage(ToAnsi(edit->text()))));
             edit->setFocus();
             edit->selectAll();
             return;

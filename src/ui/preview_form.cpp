@@ -467,8 +467,14 @@ void TvlmPreviewForm::Load() {
     if (busy_) return;
     QString name = QFileDialog::getOpenFileName(this, {}, {}, ResText("clVL3files") + " (*.vl3 *.VL3)");
     if (name.isEmpty()) return;
+    LoadFile(name);
+    preview_->Model().SetPageNo(1);
+}
+
+bool TvlmPreviewForm::LoadFile(const QString& name) {
+    if (busy_) return false;
     preview_->Workspace()->viewport()->repaint();
-    RunLocked(ResText("pvLoadingFile"), [&] {
+    const bool loaded = RunLocked(ResText("pvLoadingFile"), [&] {
         struct Rebuild {
             TvlmPreview* p;
             ~Rebuild() {
@@ -479,7 +485,7 @@ void TvlmPreviewForm::Load() {
         report_.PreviewPages().LoadFromFile(ToPath(name), false);
     });
     modified_ = false;
-    preview_->Model().SetPageNo(1);
+    return loaded;
 }
 
 void TvlmPreviewForm::Export(TvlmCustomExportFilter* filter) {
@@ -574,8 +580,7 @@ void TvlmPreviewForm::ZoomBoxChosen(const QString& text) {
     } else {
         std::optional<double> zoom = ParseZoomText(text.toStdString());
         if (!text.trimmed().isEmpty() && !zoom)
-            ShowError(ResText("pvBadZoom") + "\n" +
-                      QString::fromStdString(plat::InvalidFloatMessage(text.toStdString())));
+            ShowError(ResText("pvBadZoom") + "\n" + FromAnsi(plat::InvalidFloatMessage(ToAnsi(text))));
         else if (zoom)
             preview_->Model().SetZoom(*zoom);
     }
@@ -598,7 +603,7 @@ void TvlmPreviewForm::PageBoxEntered() {
     std::optional<int> n = ParsePageNumber(pageBox_->text().toStdString());
     if (!n) {
         ShowError(ResText("pvBadPageNumber") + "\n" +
-                  QString::fromStdString(plat::InvalidIntegerMessage(pageBox_->text().toStdString())));
+                  FromAnsi(plat::InvalidIntegerMessage(ToAnsi(pageBox_->text()))));
         pageBox_->setText(QString::number(preview_->Model().PageNo()));
     } else {
         preview_->Model().SetPageNo(*n);

@@ -52,6 +52,9 @@ class TvlmPreviewForm : public QMainWindow {
     // With an empty name the save dialog asks for one.
     bool SaveAs(const QString& fileName);
     void Load();
+    // Loads the named file into this window's report, in place of its pages; true when it
+    // was read. The caller places the view afterwards.
+    bool LoadFile(const QString& name);
     void Export(TvlmCustomExportFilter* filter);
     void Find();
     void FindNext();

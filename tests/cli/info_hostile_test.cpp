@@ -10,10 +10,22 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
+
+#include "platform/codepage.h"
+#include "platform/errors.h"
+#include "storage/resources.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// What the tool prints for a message of the resource table (UTF-8), up to the first blank
+// the test leaves unfilled.
+std::string Said(std::string_view key, std::initializer_list<std::string> args = {}) {
+    std::string text = plat::AnsiToUtf8(plat::Text(key, args));
+    return text.substr(0, text.find("%s"));
+}
 
 struct InfoRun {
     int status = -1;
@@ -86,9 +98,9 @@ TEST_F(InfoHostile, ListsAHundredProblemsCountsAllAndSaysWhy) {
     const InfoRun r = Info(Write("broken.xml", pages));
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("\"problemCount\": 300"), std::string::npos);
-    EXPECT_NE(r.out.find("page 101:"), std::string::npos);
-    EXPECT_EQ(r.out.find("page 102:"), std::string::npos);
-    EXPECT_NE(r.err.find("300 of 301 pages could not be built"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find(Said("cliPageProblem", {"101"})), std::string::npos);
+    EXPECT_EQ(r.out.find(Said("cliPageProblem", {"102"})), std::string::npos);
+    EXPECT_NE(r.err.find(Said("cliPagesNotBuilt", {"300", "301"})), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -61,6 +61,39 @@ TEST_F(ListingTest, OpensInInfoAndFind) {
     EXPECT_EQ(none.output, "");
 }
 
+TEST_F(ListingTest, TextGivesTheRowsInReadingOrderAndAsTypedTable) {
+    const auto plain = Vl3("text " + File() + " --pages 2");
+    ASSERT_EQ(plain.status, 0) << plain.output;
+    EXPECT_EQ(
+        plain.output.rfind("中文報表 Ledger 頁 2 / 1500\n31 2026-08-04 AC1031 印表機 Printer 5 455.89\n", 0),
+        0u)
+        << plain.output.substr(0, 300);
+    EXPECT_EQ(plain.output.find('\f'), std::string::npos);
+
+    const auto two = Vl3("text " + File() + " --pages 1-2");
+    EXPECT_EQ(std::count(two.output.begin(), two.output.end(), '\f'), 1);
+
+    const auto layout = Vl3("text " + File() + " --pages 2 --layout");
+    ASSERT_EQ(layout.status, 0) << layout.output;
+    // The amounts end in one column on every row.
+    const size_t first = layout.output.find("455.89"), second = layout.output.find("535.08");
+    ASSERT_NE(first, std::string::npos);
+    ASSERT_NE(second, std::string::npos);
+    const size_t lineOfFirst = layout.output.rfind('\n', first),
+                 lineOfSecond = layout.output.rfind('\n', second);
+    EXPECT_EQ(first - lineOfFirst, second - lineOfSecond);
+
+    const auto tsv = Vl3("text " + File() + " --pages 2 --tsv");
+    ASSERT_EQ(tsv.status, 0) << tsv.output;
+    EXPECT_NE(tsv.output.find("\n31\t2026-08-04\tAC1031\t印表機 Printer\t"), std::string::npos)
+        << tsv.output.substr(0, 300);
+
+    const auto both = Vl3("text " + File() + " --layout --tsv");
+    EXPECT_EQ(both.status, 2);
+    const auto badRange = Vl3("text " + File() + " --pages x");
+    EXPECT_EQ(badRange.status, 2) << badRange.output;
+}
+
 TEST_F(ListingTest, OpensInEveryExport) {
     for (const char* format : {"txt", "html", "rtf", "xml", "xlsx", "pdf", "bmp", "jpeg", "tiff"}) {
         const std::string out = std::string("out.") + format;

@@ -12,12 +12,21 @@
 
 #include "pdf_image/export_formats.h"
 #include "platform/codepage.h"
+#include "platform/errors.h"
 #include "platform/stream.h"
+#include "storage/resources.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// What the tool prints for a message of the resource table (UTF-8), up to the first blank
+// the test leaves unfilled.
+std::string Said(std::string_view key, std::initializer_list<std::string> args = {}) {
+    std::string text = plat::AnsiToUtf8(plat::Text(key, args));
+    return text.substr(0, text.find("%s"));
+}
 
 struct Result {
     int status;
@@ -113,14 +122,20 @@ TEST_F(CliTest, ErrorsAndUsage) {
 
     // A mistyped or misplaced option is a usage error, not silently ignored; the global
     // options go with every command.
-    for (const std::string& args :
-         {"info " + kFixture + " --bogus", "save " + kFixture + " " + Path("o.vl3") + " --page 2",
-          "render " + kFixture + " " + Path("o.png") + " --pages 1", "find " + kFixture + " x --zoom 2",
-          "export txt " + kFixture + " " + Path("o.txt") + " --printer p", std::string("printers --copies 2"),
-          "print " + kFixture + " --to-file " + Path("o.pdf") + " --case"}) {
+    const std::pair<std::string, std::string> mistyped[] = {
+        {"info " + kFixture + " --bogus", "bogus"},
+        {"save " + kFixture + " " + Path("o.vl3") + " --page 2", "page"},
+        {"render " + kFixture + " " + Path("o.png") + " --pages 1", "pages"},
+        {"find " + kFixture + " x --zoom 2", "zoom"},
+        {"export txt " + kFixture + " " + Path("o.txt") + " --printer p", "printer"},
+        {"printers --copies 2", "copies"},
+        {"print " + kFixture + " --to-file " + Path("o.pdf") + " --case", "case"},
+    };
+    for (const auto& [args, option] : mistyped) {
         Result r = RunVl3(args);
         EXPECT_EQ(r.status, 2) << args;
-        EXPECT_NE(r.out.find("unknown option --"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("vl3: " + Said("cliUnknownOption", {option}) + "\n"), std::string::npos)
+            << r.out;
     }
     EXPECT_EQ(RunVl3("info " + kFixture + " --quiet --codepage 950").status, 0);
     EXPECT_FALSE(fs::exists(Path("o.vl3")));
@@ -284,7 +299,8 @@ TEST_F(CliTest, ExportWithoutFileNameOrPagesIsAnError) {
             Result r = RunVl3(std::string("export ") + format + " " + kFixture + " " + target +
                               " --current " + current + " --quiet");
             EXPECT_EQ(r.status, 2) << current << r.out;
-            EXPECT_NE(r.out.find("is not a page of the report"), std::string::npos) << current << r.out;
+            EXPECT_NE(r.out.find(Said("cliCurrentNotAPage", {current, "3"})), std::string::npos)
+                << current << r.out;
             EXPECT_EQ(plat::ReadWholeFile(target), "precious") << current;
         }
     }

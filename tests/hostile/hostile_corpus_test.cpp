@@ -22,6 +22,8 @@
 #include "platform/recording_canvas.h"
 #include "platform/stream.h"
 #include "preview/page_finder.h"
+#include "preview/page_text.h"
+#include "preview/table_selection.h"
 #include "storage/gzip_compressor.h"
 #include "storage/preview_pages.h"
 #include "storage/report.h"
@@ -131,6 +133,19 @@ TEST_P(HostileCorpus, AnswersEveryCommandWithAResultOrAReason) {
         finder.FindText = U"x";
         int hits = 0;
         while (hits < kHitsWanted && finder.FindNext() && finder.FindPage < tried) ++hits;
+    });
+
+    // The text for selection and copy, in all three forms text gives it.
+    Expect(file, "text", [&] {
+        std::vector<int> indexes;
+        for (int i = 0; i < tried; ++i) {
+            const TvlmPageText text = TvlmPageText::OfPage(pages, i);
+            text.Text();
+            text.LayoutText();
+            if (text.Count() > 0) text.WordAt(text.Count() / 2), text.ObjectAt(0);
+            indexes.push_back(i);
+        }
+        TvlmTableSelection::OfPages(pages, indexes, nullptr).Html();
     });
 
     // Save, and the saved file opens again with the same pages.

@@ -23,18 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 
 using testsupport::A;
-
-// Runs a command; its standard output (and error), and the exit status.
-int Shell(const std::string& cmd, std::string& out) {
-    const testsupport::CommandResult r = testsupport::RunCommand(cmd);
-    out = r.output;
-    return r.status;
-}
-
-bool HaveTool(const char* name) {
-    std::string out;
-    return Shell(std::string("command -v ") + name, out) == 0;
-}
+using testsupport::HaveTool;
+using testsupport::Shell;
 
 std::string Memo(const char* name, int left, int top, int width, const std::string& ansiText,
                  const char* fontUtf8, int charset, const char* extra = "") {

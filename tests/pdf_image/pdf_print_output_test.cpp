@@ -22,16 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int Shell(const std::string& cmd, std::string& out) {
-    const testsupport::CommandResult r = testsupport::RunCommand(cmd);
-    out = r.output;
-    return r.status;
-}
-
-bool HaveTool(const char* name) {
-    std::string out;
-    return Shell(std::string("command -v ") + name, out) == 0;
-}
+using testsupport::HaveTool;
+using testsupport::Shell;
 
 int Count(const std::string& text, const std::string& what) {
     int n = 0;

@@ -17,6 +17,7 @@
 #include "platform/bitmap.h"
 #include "platform/errors.h"
 #include "platform/graphic.h"
+#include "storage/resources.h"
 
 using namespace plat;
 
@@ -326,30 +327,32 @@ TEST(BmpDecoder, BrokenFilesAreFormatErrors) {
     struct Case {
         const char* name;
         std::string file;
-        const char* message;
+        const char* key;  // what is wrong, said after the sentence that the bitmap is invalid
+        const char* value = nullptr;
     } cases[] = {
-        {"too short", "BM\x10", "not a BMP"},
-        {"no signature", "XX" + Bmp(ok).substr(2), "not a BMP"},
-        {"header cut", Bmp(ok).substr(0, 30), "header is truncated"},
-        {"header size 20", Bmp(with([](Dib& d) { d.headerSize = 20; })), "header size"},
-        {"2^30 square", Bmp(with([](Dib& d) { d.width = 1 << 30, d.height = 1 << 30; })), "too large"},
-        {"width 2^30", Bmp(with([](Dib& d) { d.width = 1 << 30; })), "too large"},
-        {"lowest height", Bmp(with([](Dib& d) { d.height = INT32_MIN; })), "too large"},
-        {"negative width", Bmp(with([](Dib& d) { d.width = -5; })), "negative width"},
-        {"bit depth 3", Bmp(with([](Dib& d) { d.bpp = 3; })), "bit depth"},
-        {"RLE8 at 4 bits", Bmp(with([](Dib& d) { d.bpp = 4, d.compression = 1; })), "run-length"},
-        {"top-down RLE", Bmp(with([](Dib& d) { d.bpp = 8, d.compression = 1, d.height = -2; })), "top-down"},
-        {"masks at 24 bits", Bmp(with([](Dib& d) { d.compression = 3; })), "masks"},
-        {"masks cut", Bmp(masked).substr(0, 14 + 40 + 5), "masks are truncated"},
-        {"embedded JPEG", Bmp(with([](Dib& d) { d.compression = 4; })), "JPEG"},
-        {"unknown compression", Bmp(with([](Dib& d) { d.compression = 9; })), "compression"},
+        {"too short", "BM\x10", "plBmpNotBmp"},
+        {"no signature", "XX" + Bmp(ok).substr(2), "plBmpNotBmp"},
+        {"header cut", Bmp(ok).substr(0, 30), "plBmpHeaderCut"},
+        {"header size 20", Bmp(with([](Dib& d) { d.headerSize = 20; })), "plBmpHeaderSize", "20"},
+        {"2^30 square", Bmp(with([](Dib& d) { d.width = 1 << 30, d.height = 1 << 30; })), "plBmpTooLarge"},
+        {"width 2^30", Bmp(with([](Dib& d) { d.width = 1 << 30; })), "plBmpTooLarge"},
+        {"lowest height", Bmp(with([](Dib& d) { d.height = INT32_MIN; })), "plBmpTooLarge"},
+        {"negative width", Bmp(with([](Dib& d) { d.width = -5; })), "plBmpNegativeWidth"},
+        {"bit depth 3", Bmp(with([](Dib& d) { d.bpp = 3; })), "plBmpBitDepth", "3"},
+        {"RLE8 at 4 bits", Bmp(with([](Dib& d) { d.bpp = 4, d.compression = 1; })), "plBmpRleDepth"},
+        {"top-down RLE", Bmp(with([](Dib& d) { d.bpp = 8, d.compression = 1, d.height = -2; })),
+         "plBmpRleTopDown"},
+        {"masks at 24 bits", Bmp(with([](Dib& d) { d.compression = 3; })), "plBmpMaskDepth"},
+        {"masks cut", Bmp(masked).substr(0, 14 + 40 + 5), "plBmpMasksCut"},
+        {"embedded JPEG", Bmp(with([](Dib& d) { d.compression = 4; })), "plBmpEmbedded"},
+        {"unknown compression", Bmp(with([](Dib& d) { d.compression = 9; })), "plBmpCompression", "9"},
         {"huge colour count", Bmp(with([](Dib& d) { d.bpp = 8, d.colorsUsed = 0x7FFFFFFF; })),
-         "colour table"},
-        {"colour table cut", Bmp(with([](Dib& d) { d.bpp = 8, d.colorsUsed = 200; }), 0), "colour table"},
-        {"offset past the end", Bmp(ok, 5000), "beyond the end"},
-        {"no pixel data", Bmp(ok).substr(0, 54), "beyond the end"},
+         "plBmpTableTooLarge"},
+        {"colour table cut", Bmp(with([](Dib& d) { d.bpp = 8, d.colorsUsed = 200; }), 0), "plBmpTableCut"},
+        {"offset past the end", Bmp(ok, 5000), "plBmpPixelsBeyondEnd"},
+        {"no pixel data", Bmp(ok).substr(0, 54), "plBmpPixelsBeyondEnd"},
         {"huge optional table, no offset", Bmp(with([](Dib& d) { d.colorsUsed = 0x40000000; }), 0),
-         "beyond the end"},
+         "plBmpPixelsBeyondEnd"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -357,7 +360,8 @@ TEST(BmpDecoder, BrokenFilesAreFormatErrors) {
             DecodeBmp(c.file);
             ADD_FAILURE() << "decoded";
         } catch (const FormatError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+            const std::string detail = c.value ? plat::Text(c.key, {c.value}) : vlmGet(c.key);
+            EXPECT_EQ(std::string(e.what()), vlmGet("plBadBitmap") + detail);
         }
     }
 }
@@ -721,7 +725,7 @@ TEST(Jpeg, BrokenHeadersAreFormatErrors) {
     try {
         DecodeJpeg(huge);
     } catch (const FormatError& e) {
-        EXPECT_NE(std::string(e.what()).find("too large"), std::string::npos) << e.what();
+        EXPECT_EQ(std::string(e.what()), vlmGet("plJpegTooLarge"));
     }
 }
 
@@ -739,6 +743,7 @@ TEST(Jpeg, EndlessScansAreRefused) {
         DecodeJpeg(file);
         ADD_FAILURE() << "decoded";
     } catch (const FormatError& e) {
-        EXPECT_NE(std::string(e.what()).find("scans"), std::string::npos) << e.what();
+        EXPECT_EQ(std::string(e.what()),
+                  plat::Text("plJpegBad", {plat::Text("plJpegTooManyScans", {"100"})}));
     }
 }

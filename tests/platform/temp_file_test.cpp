@@ -19,6 +19,7 @@
 #include "platform/print_document.h"
 #include "platform/stream.h"
 #include "platform/temp_file.h"
+#include "storage/resources.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -106,14 +107,13 @@ TEST(AtomicFileWriter, RefusesWhatIsNotAFileAndNamesAMissingFolder) {
     testsupport::TempDir dir;
     fs::create_directory(dir / "folder");
     fs::create_symlink("nothing", dir / "dangling");
-    EXPECT_NE(MessageOf([&] { AtomicFileWriter w(dir / "folder"); }).find("is not a file"),
-              std::string::npos);
-    EXPECT_NE(MessageOf([&] { AtomicFileWriter w(dir / "dangling"); }).find("does not exist"),
-              std::string::npos);
+    EXPECT_EQ(MessageOf([&] { AtomicFileWriter w(dir / "folder"); }),
+              plat::Text("plNotAFile", {dir / "folder"}));
+    EXPECT_EQ(MessageOf([&] { AtomicFileWriter w(dir / "dangling"); }),
+              plat::Text("plDanglingLink", {dir / "dangling"}));
+    // The missing folder is named as such, not as a temporary file that cannot be made.
     const std::string missing = MessageOf([&] { AtomicFileWriter w(dir / "nodir/x.pdf"); });
-    EXPECT_NE(missing.find("the folder \"" + (dir / "nodir") + "\" does not exist"), std::string::npos)
-        << missing;
-    EXPECT_EQ(missing.find("temporary"), std::string::npos) << missing;
+    EXPECT_EQ(missing, plat::Text("plNoFolder", {dir / "nodir/x.pdf", dir / "nodir"}));
     EXPECT_FALSE(fs::exists(dir / "nothing"));
 }
 
@@ -131,16 +131,16 @@ TEST(SideFiles, AreNeverWrittenThroughLinksOrForeignFolders) {
 
     fs::create_directory(dir / "elsewhere");
     fs::create_directory_symlink("elsewhere", dir / "linked.files");
-    EXPECT_NE(MessageOf([&] { plat::MakeSideFolder(dir / "linked.files/"); }).find("is a link"),
-              std::string::npos);
+    EXPECT_EQ(MessageOf([&] { plat::MakeSideFolder(dir / "linked.files/"); }),
+              plat::Text("plFolderIsLink", {dir / "linked.files"}));
     plat::WriteWholeFile(dir / "plain.files", "");
-    EXPECT_NE(MessageOf([&] { plat::MakeSideFolder(dir / "plain.files/"); }).find("not a folder"),
-              std::string::npos);
+    EXPECT_EQ(MessageOf([&] { plat::MakeSideFolder(dir / "plain.files/"); }),
+              plat::Text("plExistsNotFolder", {dir / "plain.files"}));
     if (geteuid() == 0) {
         fs::create_directory(dir / "theirs.files");
         ASSERT_EQ(chown((dir / "theirs.files").c_str(), 12345, 12345), 0);
-        EXPECT_NE(MessageOf([&] { plat::MakeSideFolder(dir / "theirs.files/"); }).find("another user"),
-                  std::string::npos);
+        EXPECT_EQ(MessageOf([&] { plat::MakeSideFolder(dir / "theirs.files/"); }),
+                  plat::Text("plFolderOtherUser", {dir / "theirs.files"}));
     }
 }
 
@@ -179,6 +179,6 @@ TEST(PrintDocument, ASheetOfAbsurdSizeIsRefusedInFewDigits) {
         doc.BeginPage(1e308, 210, 300, 300, 0, 0);
         ADD_FAILURE() << "accepted";
     } catch (const plat::Error& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot print a sheet of 1e+308 x 210 mm");
+        EXPECT_EQ(std::string(e.what()), plat::Text("plSheetSize", {"1e+308", "210"}));
     }
 }

@@ -10,6 +10,7 @@
 #include "objects/class_info.h"
 #include "objects/graphic_views.h"
 #include "platform/bitmap.h"
+#include "preview/night_view.h"
 #include "storage/preview_pages.h"
 #include "storage/report.h"
 #include "support/test_support.h"
@@ -72,4 +73,33 @@ TEST(PageImageCache, APageWhoseDrawingThrowsShowsAsFailedAndTheRestGoesOn) {
     EXPECT_EQ(report->Errors().size(), 2u);
     EXPECT_GT(NonWhitePixels(*cache.Get(pages, 2, 1.0, 1.0)), 0);  // the rectangle
     EXPECT_EQ(report->Errors().size(), 2u);
+}
+
+TEST(NightView, TurnsLightnessOverAndKeepsHue) {
+    struct Case {
+        uint32_t day, night;
+    } cases[] = {
+        {0xFFFFFFFF, 0xFF000000},                            // paper goes dark
+        {0xFF000000, 0xFFFFFFFF},                            // type goes light
+        {0xFF404040, 0xFFBFBFBF}, {0xFFFF0000, 0xFFFF0000},  // a pure red is as light as it is dark
+        {0xFFFFC0C0, 0xFF3F0000},                            // a pale red becomes a dark red
+        {0x00102030, 0x00CFDFEF},                            // the alpha byte stays
+    };
+    for (const Case& c : cases) EXPECT_EQ(NightPixel(c.day), c.night) << std::hex << c.day;
+}
+
+TEST(NightView, CacheDrawsNightImagesUntilSwitchedBack) {
+    auto report = testsupport::ReportFromXml(testsupport::ReportXml(
+        "<TvlmReportPage Name=\"P\"><TvlmShapeView Name=\"C\" Left=\"0\" Top=\"0\" Width=\"50\" "
+        "Height=\"50\"/></TvlmReportPage>"));
+    TvlmPreviewPages& pages = report->PreviewPages();
+    TvlmPageImageCache cache;
+    const std::vector<uint32_t> day = cache.Get(pages, 0, 1, 1)->Pixels();
+    cache.SetNight(true);
+    EXPECT_EQ(cache.Count(), 0);
+    const std::vector<uint32_t>& night = cache.Get(pages, 0, 1, 1)->Pixels();
+    ASSERT_EQ(night.size(), day.size());
+    for (size_t i = 0; i < day.size(); i += 97) ASSERT_EQ(night[i], NightPixel(day[i])) << i;
+    cache.SetNight(false);
+    EXPECT_EQ(cache.Get(pages, 0, 1, 1)->Pixels(), day);
 }

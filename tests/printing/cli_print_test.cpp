@@ -52,4 +52,11 @@ TEST(PrintCommand, UsageErrorsAndNoPrinters) {
         Vl3(dir, "print " + Quote(file) + " --copies 2 --no-collate --to-file " + Quote(pdf));
     EXPECT_EQ(rc4, 0) << toFile;
     EXPECT_EQ(ReadPdf(pdf).texts, (std::vector<std::string>{"Page 1", "Page 1"}));
+
+    // The job's choices are options of the command, taken with a file as with a printer.
+    for (const char* good :
+         {"--duplex long-edge", "--duplex printer", "--number-up 2", "--fit", "--color", "--monochrome"}) {
+        auto [out, rc5] = Vl3(dir, "print " + Quote(file) + " " + good + " --to-file " + Quote(pdf));
+        EXPECT_EQ(rc5, 0) << good << ": " << out;
+    }
 }

@@ -312,16 +312,7 @@ TEST_F(PrintJob, ServerAndPrinterStateAreCheckedBeforeAnyPageIsDrawn) {
 }
 
 TEST_F(PrintJob, PapersAreMatchedBySizeAndMissingOnesAreWarnedOf) {
-    struct Answer : TvlmPrintingUi {
-        std::vector<std::string> seen;
-        bool ConfirmPrinting(const std::vector<std::string>& w) override {
-            seen = w;
-            return false;
-        }
-    };
-    auto answer = std::make_unique<Answer>();
-    Answer& ui = *answer;
-    InstallPrintingUi(std::move(answer));
+    DecliningPrintingUi& ui = InstallDecliningPrintingUi();
     // A custom size that is A4 is the printer's A4; 150 x 200 mm goes as a size of its own,
     // and a printer that takes no custom sizes makes the user decide before anything is sent.
     TestReport report({{256, 0, 210, 297}, {256, 1, 200, 150}});

@@ -18,6 +18,7 @@
 #include "objects/page.h"
 #include "platform/errors.h"
 #include "platform/stream.h"
+#include "printing/printing_ui.h"
 #include "printing/system_printer.h"
 #include "storage/preview_pages.h"
 #include "storage/report.h"
@@ -193,5 +194,23 @@ class CapturingPrinter : public TvlmPrinter {
     void ReleaseJob(int id) override { released.push_back(id); }
     void CancelJob(int id) override { cancelled.push_back(id); }
 };
+
+// Stands in for the dialog that asks whether to print despite warnings: it keeps the last
+// warnings it was shown and always answers no, so a test sees what the user would have read.
+struct DecliningPrintingUi : TvlmPrintingUi {
+    std::vector<std::string> seen;
+    bool ConfirmPrinting(const std::vector<std::string>& w) override {
+        seen = w;
+        return false;
+    }
+};
+
+// Puts a DecliningPrintingUi in place of the dialogs; the printing code owns it from then on.
+inline DecliningPrintingUi& InstallDecliningPrintingUi() {
+    auto ui = std::make_unique<DecliningPrintingUi>();
+    DecliningPrintingUi& kept = *ui;
+    InstallPrintingUi(std::move(ui));
+    return kept;
+}
 
 }  // namespace printtest

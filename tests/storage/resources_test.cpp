@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "platform/errors.h"
 
 namespace {
 
@@ -102,6 +103,8 @@ TEST_F(Resources, HoldsEveryNamedKeyWithItsText) {
         {"clErrors", "The following error(s) have occured:"},
         {"mbError", "錯誤"},
         {"xrCantFindClass", "Couldn't find class"},
+        {"xrInvalidFormat", "Invalid file format"},
+        {"obDuplicateStyle", "Duplicate name"},
         {"prDefault", "預設"},
         {"clVL3files", "報表檔"},
         {"TextExport", "純文字 (點陣印表機)"},
@@ -129,6 +132,42 @@ TEST_F(Resources, HoldsEveryNamedKeyWithItsText) {
                             "obDMPText", "obDMPLine", "prDupl"}) {
         EXPECT_TRUE(res.Has(key)) << key;
         EXPECT_NE(res.GetUtf8(key), key) << key;
+    }
+}
+
+// The layers below the table (file, picture and print services) say their messages through it.
+TEST_F(Resources, PlatformMessagesComeFromTheTable) {
+    for (const char* key : {"plStreamRead", "plFileOpen", "plBadBitmap", "gzTruncated", "cliWarning"}) {
+        EXPECT_EQ(plat::Text(key), res.Get(key)) << key;
+        EXPECT_NE(plat::Text(key), key) << key;
+    }
+    EXPECT_EQ(plat::InvalidIntegerMessage("8x"), plat::Text("plNotInteger", {"8x"}));
+}
+
+// Blanks are filled in order; an argument is taken as it is, so a file name holding "%s"
+// is not filled in turn, and a missing argument leaves its blank.
+TEST_F(Resources, MessageBlanksAreFilledInOrderWithArgumentsAsTheyAre) {
+    res.AddUtf8("testTwoBlanks", "甲 %s 乙 %s 丙");
+    const std::string a = plat::Utf8ToAnsi("甲 "), b = plat::Utf8ToAnsi(" 乙 "), c = plat::Utf8ToAnsi(" 丙");
+    EXPECT_EQ(plat::Text("testTwoBlanks", {"x", "y"}), a + "x" + b + "y" + c);
+    EXPECT_EQ(plat::Text("testTwoBlanks", {"%s.txt", "y"}), a + "%s.txt" + b + "y" + c);
+    EXPECT_EQ(plat::Text("testTwoBlanks", {"x"}), a + "x" + b + "%s" + c);
+    EXPECT_EQ(plat::Text("testTwoBlanks", {"x", "y", "z"}), a + "x" + b + "y" + c);
+}
+
+// Messages of the layers are filled through plat::Text, which knows only "%s": any other
+// printf blank would reach the user as it is.
+TEST_F(Resources, LayerMessagesUseOnlyTheBlanksTheyAreFilledWith) {
+    for (const TvlmResourceEntry& e : BuiltInResources()) {
+        const std::string key(e.key);
+        const bool layerMessage = key.rfind("pl", 0) == 0 || key.rfind("gz", 0) == 0 ||
+                                  key.rfind("st", 0) == 0 || key.rfind("xl", 0) == 0 ||
+                                  key.rfind("im", 0) == 0 || key.rfind("pd", 0) == 0 ||
+                                  key.rfind("cli", 0) == 0;
+        if (!layerMessage) continue;
+        const std::string text(e.text);
+        for (size_t at = text.find('%'); at != std::string::npos; at = text.find('%', at + 1))
+            EXPECT_EQ(text.compare(at, 2, "%s"), 0) << key << ": " << text;
     }
 }
 

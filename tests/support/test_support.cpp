@@ -76,6 +76,17 @@ CommandResult RunCommand(const std::string& command) {
     return r;
 }
 
+int Shell(const std::string& command, std::string& out) {
+    const CommandResult r = RunCommand(command);
+    out = r.output;
+    return r.status;
+}
+
+bool HaveTool(const char* name) {
+    std::string out;
+    return Shell(std::string("command -v ") + name, out) == 0;
+}
+
 std::string ShellQuote(const std::string& text) {
     std::string out = "'";
     for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);

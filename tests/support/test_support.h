@@ -54,6 +54,11 @@ struct CommandResult {
 };
 // Runs a shell command line.
 CommandResult RunCommand(const std::string& command);
+// The same, for tests that read the output and check the status in one line: the output
+// goes to out and the exit status is returned.
+int Shell(const std::string& command, std::string& out);
+// Whether a program is on the PATH; tests of what other programs read back skip without it.
+bool HaveTool(const char* name);
 // The text quoted for a shell (single quotes).
 std::string ShellQuote(const std::string& text);
 

@@ -23,6 +23,7 @@
 #include "export/xml_export.h"
 #include "pdf_image/image_export.h"
 #include "pdf_image/pdf_export.h"
+#include "platform/errors.h"
 #include "platform/ui_services.h"
 #include "storage/preview_pages.h"
 #include "storage/report.h"
@@ -345,7 +346,7 @@ TEST(ExportDialogs, ImageQualityIsForJpegOnlyAndMustBeAWholeNumber) {
         messages = hand.messages;
     }
     EXPECT_EQ(phase, 2);
-    EXPECT_EQ(messages, QStringList{"'8x' is not a valid integer value"});
+    EXPECT_EQ(messages, QStringList{FromAnsi(plat::InvalidIntegerMessage("8x"))});
     EXPECT_EQ(jpeg.JPEGQuality, 90);
     EXPECT_EQ(save.asked, 0);
 }

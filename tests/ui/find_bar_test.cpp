@@ -153,6 +153,9 @@ TEST_F(FindBar, ResultsStreamInGoWhereClickedAndStopOnCancel) {
 
     // A changed query cancels the running one; Cancel stops where the search got to.
     Find(f).Bar()->Edit()->setText(QString::fromUtf8("many"));
+    // Typing is gathered for a moment before it becomes a query; Cancel is offered once
+    // the new search runs (a quick one may have ended by then).
+    WaitFor([&] { return panel->CancelButton()->isEnabled(); }, 2000);
     QTest::mouseClick(panel->CancelButton(), Qt::LeftButton);
     ASSERT_TRUE(WaitFor([&] { return Done(f); }));
     const int listed = list->count();

@@ -43,35 +43,16 @@
 #include "ui/progress_window.h"
 #include "ui/search_dialog.h"
 #include "ui_test_support.h"
+#include "viewer_fixture.h"
 
 namespace {
 
-class ViewerControls : public ::testing::Test {
+class ViewerControls : public ViewerWindowTest {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        links_ = WriteFile(dir_, "links.vl3", LinkReportXml());
-        main_.resize(1100, 900);
-        main_.show();
-        main_.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main_));
-        QApplication::setActiveWindow(&main_);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&main_));
-    }
     void TearDown() override {
         SetFileChooser(nullptr);
         for (QMdiSubWindow* w : main_.MdiArea()->subWindowList()) delete w;
     }
-    TvlmPreviewForm* Open(const QString& path) {
-        TvlmPreviewForm* form = main_.OpenVL3File(path);
-        QApplication::processEvents();
-        return form;
-    }
-    static TvlmPreviewModel& ModelOf(TvlmPreviewForm* f) { return f->Preview()->Model(); }
-
-    QTemporaryDir dir_;
-    QString links_;
-    TMainForm main_;
 };
 
 // Stops the export loop once the given number of pages went out, as the Cancel button of

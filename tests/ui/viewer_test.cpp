@@ -18,6 +18,7 @@
 #include <QTreeWidget>
 
 #include "export/export_filter.h"
+#include "platform/errors.h"
 #include "preview/preview_model.h"
 #include "storage/preview_pages.h"
 #include "storage/report.h"
@@ -32,32 +33,13 @@
 #include "ui/qt_services.h"
 #include "ui/search_dialog.h"
 #include "ui_test_support.h"
+#include "viewer_fixture.h"
 
 namespace {
 
-class Viewer : public ::testing::Test {
+class Viewer : public ViewerWindowTest {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        links_ = WriteFile(dir_, "links.vl3", LinkReportXml());
-        main_.resize(1100, 900);
-        main_.show();
-        main_.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main_));
-        QApplication::setActiveWindow(&main_);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&main_));
-    }
-    TvlmPreviewForm* Open(const QString& path) {
-        TvlmPreviewForm* form = main_.OpenVL3File(path);
-        QApplication::processEvents();
-        return form;
-    }
-    static TvlmPreviewModel& ModelOf(TvlmPreviewForm* f) { return f->Preview()->Model(); }
     static QWidget* Viewport(TvlmPreviewForm* f) { return f->Preview()->Workspace()->viewport(); }
-
-    QTemporaryDir dir_;
-    QString links_;
-    TMainForm main_;
 };
 
 QString PageText(int n, int count) {
@@ -227,7 +209,7 @@ TEST_F(Viewer, LinksFollowPagesAndOnlySafeAddressesLeaveThroughTheDesktop) {
     ASSERT_EQ(hand.messages.size(), 1);
     EXPECT_TRUE(hand.messages[0].startsWith(QString::fromUtf8("無法跳到連結指定的頁面")))
         << hand.messages[0].toStdString();
-    EXPECT_TRUE(hand.messages[0].contains("'x'"));
+    EXPECT_TRUE(hand.messages[0].contains(FromAnsi(plat::InvalidIntegerMessage("x"))));
     for (const char* scheme : {"http", "https", "mailto", "file", "javascript"})
         QDesktopServices::unsetUrlHandler(scheme);
 }

@@ -18,6 +18,7 @@
 
 #include "export/txt_printers.h"
 #include "platform/codepage.h"
+#include "platform/errors.h"
 #include "print_test_support.h"
 #include "printing/print_job.h"
 #include "printing/printer.h"
@@ -205,8 +206,9 @@ TEST_F(CupsServer, FailuresAreReportedNotLost) {
     std::vector<int> waiting = Jobs("vl3-stopped");
     auto [stopped, rc4] = Vl3("print " + Quote(file) + " --printer vl3-stopped");
     EXPECT_EQ(rc4, 0);
-    EXPECT_EQ(stopped,
-              "vl3: warning: 印表機「vl3-stopped」已停止，文件會留在佇列中，直到印表機恢復（Paper jam）\n");
+    const std::string waits =
+        plat::Utf8ToAnsi("印表機「vl3-stopped」已停止，文件會留在佇列中，直到印表機恢復（Paper jam）");
+    EXPECT_EQ(stopped, "vl3: " + plat::AnsiToUtf8(plat::Text("cliWarning", {waits})) + "\n");
     std::vector<int> now = Jobs("vl3-stopped");
     ASSERT_EQ(now.size(), waiting.size() + 1);
     EXPECT_EQ(plat::QueryJobState("vl3-stopped", now.back()), plat::JobState::Pending);
@@ -365,16 +367,7 @@ TEST_F(CupsServer, PrinterNamesOutsideBig5StayWhole) {
 TEST_F(CupsServer, RawTextAsksAboutAStoppedPrinterFirst) {
     TvlmPrinters& list = Printers();
     TvlmSystemTextPrinting raw;
-    struct Answer : TvlmPrintingUi {
-        std::vector<std::string> seen;
-        bool ConfirmPrinting(const std::vector<std::string>& w) override {
-            seen = w;
-            return false;
-        }
-    };
-    auto answer = std::make_unique<Answer>();
-    Answer& ui = *answer;
-    InstallPrintingUi(std::move(answer));
+    DecliningPrintingUi& ui = InstallDecliningPrintingUi();
     list.SetPrinterIndex(list.IndexOf("vl3-stopped"));
     EXPECT_FALSE(raw.ReadyToPrint());
     ASSERT_EQ(ui.seen.size(), 1u);
