@@ -1,5 +1,6 @@
 #include "export/html_export.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -242,7 +243,27 @@ std::string TvlmHTMLExport::Title() const {
 
 // ---- protocol ----
 
+namespace {
+
+// A device or FIFO has no folder of its own: names built beside it (such as "/dev/null.files")
+// would land in a system folder that has nothing to do with the export.
+bool TargetTakesSideFiles(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode);
+}
+
+std::string NoSideFilesMessage(const std::string& path) {
+    std::string text = vlmGet("exNoSideFiles");
+    if (size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, path);
+    return text;
+}
+
+}  // namespace
+
 bool TvlmHTMLExport::BeginExport() {
+    sideFiles_ = TargetTakesSideFiles(FileName);
+    // Pages and the navigator live only in the side folder: without it there is nothing to write.
+    if (!sideFiles_ && (Multipage || Navigator)) throw plat::Error(NoSideFilesMessage(FileName));
     if (!StartRun()) return false;
     pictureCounter_ = 0;
     matrix_->ShowProgress = !Multipage && ShowProgress;
@@ -250,7 +271,7 @@ bool TvlmHTMLExport::BeginExport() {
     matrix_->RotatedAsPicture = true;
     matrix_->MergeFrames = true;
     madeFolder_.clear();
-    if (!PicsInSameFolder && plat::MakeSideFolder(PictureFolder())) {
+    if (sideFiles_ && !PicsInSameFolder && plat::MakeSideFolder(PictureFolder())) {
         madeFolder_ = PictureFolder();
         plat::RemoveOnInterrupt(madeFolder_, true);
     }
@@ -408,6 +429,9 @@ std::string TvlmHTMLExport::Cell(const TvlmIEMObject& object, int32_t colSpan, i
     if (object.HasText) {
         s += CellText(object);
     } else if (object.Picture && !object.Picture->Empty()) {
+        // The page streamed into a device so far cannot be taken back; the picture is refused
+        // rather than written into the device's folder.
+        if (!sideFiles_) throw plat::Error(NoSideFilesMessage(FileName));
         const std::string name = "img" + std::to_string(pictureCounter_) + (UseJpeg ? ".jpg" : ".bmp");
         WritePictureFile(PictureFolder() + name, UseJpeg ? plat::EncodeJpeg(object.Picture->Bitmap(), 75)
                                                          : plat::EncodeBmp24(object.Picture->Bitmap()));

@@ -65,5 +65,6 @@ class TvlmHTMLExport : public TvlmTableExportFilter {
     std::string Title() const;
 
     int32_t pictureCounter_ = 0;
+    bool sideFiles_ = true;   // false when the target is a device or FIFO
     std::string madeFolder_;  // the side folder this run made, removed again if it fails
 };

@@ -14,7 +14,6 @@
 #include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/numbers.h"
-#include "platform/ui_services.h"
 #include "storage/resources.h"
 
 namespace {
@@ -41,11 +40,11 @@ TvlmDrawText::~TvlmDrawText() = default;
 
 void TvlmDrawText::Lock() {
     const std::thread::id me = std::this_thread::get_id();
-    while (!mutex_.try_lock()) {
-        if (owner_.load() == me) throw plat::Error(vlmGet("obLayoutEngineBusy"));
-        plat::UiServices().ProcessPendingEvents();
-        std::this_thread::yield();
-    }
+    if (owner_.load() == me) throw plat::Error(vlmGet("obLayoutEngineBusy"));
+    // The other holder is the search thread, busy with one text only. Events are not processed
+    // while waiting: the waiter is often a page being painted, and a nested repaint would end
+    // that painter under it.
+    mutex_.lock();
     owner_.store(me);
 }
 

@@ -47,10 +47,9 @@ class TvlmDrawText {
     // the layout of a text the file inflates to hundreds of megabytes stays small.
     static constexpr size_t kMaxLaidOutChars = 1'000'000;
 
-    // Waits until no other caller holds the engine, processing pending user-interface
-    // events meanwhile, then takes it. A second Lock from the thread that already holds
-    // the engine can never be satisfied (nothing on that thread would release it) and
-    // throws plat::Error instead of hanging.
+    // Waits until no other caller holds the engine, then takes it. A second Lock from the thread that already
+    // holds the engine can never be satisfied (nothing on that thread would release it) and throws
+    // plat::Error instead of hanging.
     void Lock();
     void Unlock();
     bool Busy() const { return owner_.load() != std::thread::id(); }

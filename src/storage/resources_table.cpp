@@ -590,6 +590,8 @@ constexpr TvlmResourceEntry kEntries[] = {
     {"pvSaveFailed", "無法儲存檔案。"},
     {"pvExportFailed", "匯出失敗。"},
     {"exNoPages", "這份報表沒有頁面。"},
+    {"exNoSideFiles",
+     "無法匯出到「%s」：它不是一般檔案，旁邊不能建立圖片或分頁檔案。請改存成一般檔案，或關閉匯出圖片。"},
     {"exNoPageSelected", "頁數範圍「%s」不含這份報表的任何一頁 (報表共 %d 頁)。"},
     {"exCurrentPageMissing", "本頁「%s」不在這份報表的頁數內 (報表共 %d 頁)。"},
     {"pvBadZoom", "顯示比例必須是數字 (例如 120 或 120%)。"},

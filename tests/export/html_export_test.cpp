@@ -1,7 +1,10 @@
 // The HTML export: the document, cells, links, pages, files and the escaping of texts.
 #include "export/html_export.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "export/export_output.h"
 #include "platform/errors.h"
@@ -205,6 +208,53 @@ TEST(HTMLExport, AFolderThatCannotBeMadeEndsTheRunWithItsError) {
     g.PageRange = "5";
     EXPECT_THROW(RunFilter(*report, g, dir.Path("keep.html"), [](TvlmHTMLExport&) {}), plat::Error);
     EXPECT_EQ(ReadFile(dir.Path("keep.html")), "old");
+}
+
+TEST(HTMLExport, ADeviceTargetGetsNoSideFilesBesideIt) {
+    const std::string shape =
+        "<TvlmShapeView Name=\"S\" Left=\"0\" Top=\"30\" Width=\"20\" Height=\"20\" "
+        "Shape=\"skEllipse\" Color=\"255\"/>";
+    struct Case {
+        const char* name;
+        bool picture;
+        void (*setup)(TvlmHTMLExport&);
+        bool refused;
+    } cases[] = {
+        {"text", false, [](TvlmHTMLExport&) {}, false},
+        {"picture", true, [](TvlmHTMLExport&) {}, true},
+        {"same", true, [](TvlmHTMLExport& f) { f.PicsInSameFolder = true; }, true},
+        {"multi", false, [](TvlmHTMLExport& f) { f.Multipage = true; }, true},
+        {"nav", false, [](TvlmHTMLExport& f) { f.Navigator = true; }, true},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        const std::string fifo = dir.Path("out");
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        // Held open for reading and writing, the FIFO takes the page without a second process.
+        int fd = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+        ASSERT_GE(fd, 0);
+        auto report = ReportOf(Page(Memo("M", 0, 0, 100, 20, "p") + (c.picture ? shape : "")));
+        TvlmHTMLExport f(true);
+        if (c.refused) {
+            try {
+                RunFilter(*report, f, fifo, c.setup);
+                ADD_FAILURE() << c.name << ": not refused";
+            } catch (const plat::Error& e) {
+                EXPECT_NE(plat::AnsiToUtf8(e.what()).find("不是一般檔案"), std::string::npos)
+                    << c.name << ": " << e.what();
+            }
+        } else {
+            RunFilter(*report, f, fifo, c.setup);
+            char buf[256] = {};
+            EXPECT_GT(read(fd, buf, sizeof buf - 1), 0) << c.name;
+            EXPECT_EQ(std::string(buf).substr(0, 6), "<html>") << c.name;
+        }
+        close(fd);
+        std::vector<std::string> beside;
+        for (const auto& entry : fs::directory_iterator(dir.Root()))
+            if (entry.path().filename() != "out") beside.push_back(entry.path().filename().string());
+        EXPECT_TRUE(beside.empty()) << c.name << ": " << (beside.empty() ? "" : beside.front());
+    }
 }
 
 }  // namespace

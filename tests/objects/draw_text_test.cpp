@@ -17,6 +17,7 @@
 #include "platform/errors.h"
 #include "platform/numbers.h"
 #include "platform/recording_canvas.h"
+#include "platform/ui_services.h"
 #include "support/test_support.h"
 
 using plat::DrawingRecord;
@@ -513,6 +514,19 @@ TEST(DrawTextLock, GuardReentryAndOtherThreads) {
     }
     EXPECT_FALSE(e.Busy());
 
+    // The main thread waiting for the engine may be inside a paint: it must not run other
+    // events, a repaint among them, while it waits.
+    struct CountingUi : plat::UiServiceProvider {
+        std::atomic<int>& calls;
+        explicit CountingUi(std::atomic<int>& c) : calls(c) {}
+        void ProcessPendingEvents() override { ++calls; }
+    };
+    std::atomic<int> pumped{0};
+    plat::InstallUiServices(std::make_unique<CountingUi>(pumped));
+    struct Restore {
+        ~Restore() { plat::InstallUiServices(nullptr); }
+    } restore;
+
     e.Lock();
     std::atomic<bool> started{false}, got{false};
     std::thread other([&] {
@@ -528,6 +542,7 @@ TEST(DrawTextLock, GuardReentryAndOtherThreads) {
     other.join();
     EXPECT_TRUE(got.load());
     EXPECT_FALSE(e.Busy());
+    EXPECT_EQ(pumped.load(), 0);
     EXPECT_EQ(&GlobalTextEngine(), &GlobalTextEngine());
 }
 
