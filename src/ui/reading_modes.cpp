@@ -30,6 +30,7 @@
 #include "ui/reload_watcher.h"
 #include "ui/report_properties_dialog.h"
 #include "ui/text_selection_tool.h"
+#include "ui/thumbnail_panel.h"
 
 namespace {
 
@@ -88,6 +89,15 @@ TvlmReadingModes::TvlmReadingModes(QMainWindow& window, QMdiArea& mdi)
     connect(night_, &QAction::triggered, this, [this](bool on) { SetNight(on); });
     window.addAction(night_);
 
+    thumbnails_ = menu_->addAction(QString::fromUtf8("縮圖(&T)"));
+    thumbnails_->setObjectName("mnuThumbnails");
+    thumbnails_->setCheckable(true);
+    connect(thumbnails_, &QAction::triggered, this, [this](bool on) {
+        QMdiSubWindow* sub = mdi_.activeSubWindow();
+        auto* form = sub ? qobject_cast<TvlmPreviewForm*>(sub->widget()) : nullptr;
+        if (auto* panel = form ? form->findChild<TvlmThumbnailPanel*>() : nullptr) panel->setVisible(on);
+    });
+
     reload_ = menu_->addAction(QString::fromUtf8("檔案變更時重新載入(&R)"));
     reload_->setObjectName("mnuReloadOnChange");
     reload_->setCheckable(true);
@@ -125,6 +135,9 @@ TvlmReadingModes::TvlmReadingModes(QMainWindow& window, QMdiArea& mdi)
         auto* form = sub ? qobject_cast<TvlmPreviewForm*>(sub->widget()) : nullptr;
         properties_->setEnabled(form != nullptr);
         if (form) Attach(*form);
+        auto* panel = form ? form->findChild<TvlmThumbnailPanel*>() : nullptr;
+        thumbnails_->setEnabled(panel != nullptr);
+        thumbnails_->setChecked(panel && panel->isVisibleTo(form));
     });
     window.installEventFilter(this);
     qApp->installEventFilter(this);
@@ -199,6 +212,7 @@ void TvlmReadingModes::Attach(TvlmPreviewForm& form) {
     auto* tool = new TvlmTextSelectionTool(*form.Preview(), form);
     tool->setObjectName(kToolName);
     new TvlmOutlineFilter(*form.Preview()->OutlineTree());
+    form.Preview()->AddSidePanel(new TvlmThumbnailPanel(form));
     GiveAccessibleNames(form);
     auto* watcher = new TvlmReloadWatcher(form, [this] { return reload_->isChecked(); });
     watcher->setObjectName("ReloadWatcher");
