@@ -103,7 +103,6 @@ TvlmThumbnailPanel::TvlmThumbnailPanel(TvlmPreviewForm& form)
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setMinimumWidth(kThumbWidth + 2 * kMargin + 24);
-    setMaximumWidth(kThumbWidth + 2 * kMargin + 40);
     poll_ = new QTimer(this);
     poll_->setInterval(kPollMs);
     connect(poll_, &QTimer::timeout, this, &TvlmThumbnailPanel::Poll);
