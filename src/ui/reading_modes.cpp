@@ -24,6 +24,7 @@
 #include "preview/report_places.h"
 #include "storage/report.h"
 #include "ui/outline_filter.h"
+#include "ui/page_accessibility.h"
 #include "ui/preview_form.h"
 #include "ui/preview_widget.h"
 #include "ui/preview_workspace.h"
@@ -67,6 +68,7 @@ void GiveAccessibleNames(TvlmPreviewForm& form) {
 
 TvlmReadingModes::TvlmReadingModes(QMainWindow& window, QMdiArea& mdi)
     : QObject(&window), window_(window), mdi_(mdi) {
+    TvlmInstallPageAccessibility();
     menu_ = new QMenu(QString::fromUtf8("檢視(&V)"), &window);
     menu_->setObjectName("mnuView");
     // Before the window list, after the file menu.

@@ -3,6 +3,7 @@
 // reopens at the page it was left on.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
@@ -302,4 +303,17 @@ TEST_F(Reading, ThumbnailClickGoesToItsPageAndScrollingStaysWithinTheBudget) {
 
     show->trigger();
     EXPECT_FALSE(panel->isVisible());
+}
+
+TEST_F(Reading, AScreenReaderReadsTheCurrentPagesText) {
+    QPointer<TvlmPreviewForm> form = Open();
+    ASSERT_TRUE(form);
+    QAccessibleInterface* page = QAccessible::queryAccessibleInterface(form->Preview()->Workspace());
+    ASSERT_TRUE(page);
+    QAccessibleTextInterface* text = page->textInterface();
+    ASSERT_TRUE(text);
+    const QString all = text->text(0, text->characterCount());
+    EXPECT_TRUE(all.contains(QString::fromUtf8("合計 1,234.50 元"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QString::fromUtf8("螺絲"))) << all.toStdString();
+    EXPECT_EQ(text->text(0, 2), QString::fromUtf8("合計"));
 }
