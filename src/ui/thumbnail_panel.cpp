@@ -1,20 +1,19 @@
 #include "ui/thumbnail_panel.h"
 
 #include <QAbstractListModel>
-#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <algorithm>
 
-#include "platform/stream.h"
 #include "preview/thumbnail_worker.h"
 #include "storage/preview_pages.h"
 #include "storage/report.h"
 #include "ui/preview_form.h"
 #include "ui/preview_widget.h"
 #include "ui/preview_workspace.h"
+#include "ui/report_copy.h"
 
 namespace {
 
@@ -131,28 +130,7 @@ TvlmThumbnailWorker& TvlmThumbnailPanel::Worker() {
     drawnSeen_ = -1;
     workerRevision_ = preview_.PagesRevision();
     workerModified_ = form_.Modified();
-    const QString path = form_.windowFilePath();
-    TvlmThumbnailWorker::Loader loader;
-    if (!form_.Modified() && workerRevision_ == 0 && !path.isEmpty() && QFileInfo(path).isFile()) {
-        const std::string file = path.toStdString();
-        loader = [file] {
-            auto copy = std::make_unique<TvlmReport>();
-            copy->EngineOptions.SilentMode = true;
-            copy->PreviewPages().LoadFromFile(file, true);
-            return copy;
-        };
-    } else {
-        auto bytes = std::make_shared<plat::MemoryStream>();
-        form_.Report().PreviewPages().SaveToStream(*bytes);
-        loader = [bytes] {
-            auto copy = std::make_unique<TvlmReport>();
-            copy->EngineOptions.SilentMode = true;
-            bytes->Seek(0);
-            copy->PreviewPages().LoadFromStream(*bytes, false);
-            return copy;
-        };
-    }
-    worker_ = std::make_unique<TvlmThumbnailWorker>(std::move(loader), kThumbWidth);
+    worker_ = std::make_unique<TvlmThumbnailWorker>(ReportCopyLoader(form_, workerRevision_), kThumbWidth);
     return *worker_;
 }
 
