@@ -1,7 +1,6 @@
 #include "ui/find_controller.h"
 
 #include <QContextMenuEvent>
-#include <QFileInfo>
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
@@ -12,7 +11,6 @@
 #include "objects/component.h"
 #include "objects/page.h"
 #include "platform/numbers.h"
-#include "platform/stream.h"
 #include "preview/search_worker.h"
 #include "storage/preview_pages.h"
 #include "storage/report.h"
@@ -22,6 +20,7 @@
 #include "ui/preview_form.h"
 #include "ui/preview_widget.h"
 #include "ui/preview_workspace.h"
+#include "ui/report_copy.h"
 
 namespace {
 
@@ -77,28 +76,7 @@ TvlmSearchWorker& TvlmFindController::Worker() {
     worker_.reset();
     workerRevision_ = preview_.PagesRevision();
     workerModified_ = form_.Modified();
-    const QString path = form_.windowFilePath();
-    TvlmSearchWorker::Loader loader;
-    if (!form_.Modified() && workerRevision_ == 0 && !path.isEmpty() && QFileInfo(path).isFile()) {
-        const std::string file = path.toStdString();
-        loader = [file] {
-            auto copy = std::make_unique<TvlmReport>();
-            copy->EngineOptions.SilentMode = true;
-            copy->PreviewPages().LoadFromFile(file, true);
-            return copy;
-        };
-    } else {
-        auto bytes = std::make_shared<plat::MemoryStream>();
-        form_.Report().PreviewPages().SaveToStream(*bytes);
-        loader = [bytes] {
-            auto copy = std::make_unique<TvlmReport>();
-            copy->EngineOptions.SilentMode = true;
-            bytes->Seek(0);
-            copy->PreviewPages().LoadFromStream(*bytes, false);
-            return copy;
-        };
-    }
-    worker_ = std::make_unique<TvlmSearchWorker>(std::move(loader));
+    worker_ = std::make_unique<TvlmSearchWorker>(ReportCopyLoader(form_, workerRevision_));
     return *worker_;
 }
 

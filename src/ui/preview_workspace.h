@@ -19,6 +19,7 @@ class TvlmPreviewWorkspace : public QAbstractScrollArea {
     enum Tool { HandTool = 0, ZoomTool = 1 };
 
     TvlmPreviewWorkspace(TvlmPreviewModel& model, QWidget* parent = nullptr);
+    TvlmPreviewModel& Model() const { return model_; }
 
     void SetTool(int tool);
     int CurrentTool() const { return tool_; }

@@ -24,12 +24,14 @@
 #include "preview/report_places.h"
 #include "storage/report.h"
 #include "ui/outline_filter.h"
+#include "ui/page_accessibility.h"
 #include "ui/preview_form.h"
 #include "ui/preview_widget.h"
 #include "ui/preview_workspace.h"
 #include "ui/reload_watcher.h"
 #include "ui/report_properties_dialog.h"
 #include "ui/text_selection_tool.h"
+#include "ui/thumbnail_panel.h"
 
 namespace {
 
@@ -66,6 +68,7 @@ void GiveAccessibleNames(TvlmPreviewForm& form) {
 
 TvlmReadingModes::TvlmReadingModes(QMainWindow& window, QMdiArea& mdi)
     : QObject(&window), window_(window), mdi_(mdi) {
+    TvlmInstallPageAccessibility();
     menu_ = new QMenu(QString::fromUtf8("檢視(&V)"), &window);
     menu_->setObjectName("mnuView");
     // Before the window list, after the file menu.
@@ -87,6 +90,15 @@ TvlmReadingModes::TvlmReadingModes(QMainWindow& window, QMdiArea& mdi)
     night_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
     connect(night_, &QAction::triggered, this, [this](bool on) { SetNight(on); });
     window.addAction(night_);
+
+    thumbnails_ = menu_->addAction(QString::fromUtf8("縮圖(&T)"));
+    thumbnails_->setObjectName("mnuThumbnails");
+    thumbnails_->setCheckable(true);
+    connect(thumbnails_, &QAction::triggered, this, [this](bool on) {
+        QMdiSubWindow* sub = mdi_.activeSubWindow();
+        auto* form = sub ? qobject_cast<TvlmPreviewForm*>(sub->widget()) : nullptr;
+        if (auto* panel = form ? form->findChild<TvlmThumbnailPanel*>() : nullptr) panel->setVisible(on);
+    });
 
     reload_ = menu_->addAction(QString::fromUtf8("檔案變更時重新載入(&R)"));
     reload_->setObjectName("mnuReloadOnChange");
@@ -125,6 +137,9 @@ TvlmReadingModes::TvlmReadingModes(QMainWindow& window, QMdiArea& mdi)
         auto* form = sub ? qobject_cast<TvlmPreviewForm*>(sub->widget()) : nullptr;
         properties_->setEnabled(form != nullptr);
         if (form) Attach(*form);
+        auto* panel = form ? form->findChild<TvlmThumbnailPanel*>() : nullptr;
+        thumbnails_->setEnabled(panel != nullptr);
+        thumbnails_->setChecked(panel && panel->isVisibleTo(form));
     });
     window.installEventFilter(this);
     qApp->installEventFilter(this);
@@ -199,6 +214,7 @@ void TvlmReadingModes::Attach(TvlmPreviewForm& form) {
     auto* tool = new TvlmTextSelectionTool(*form.Preview(), form);
     tool->setObjectName(kToolName);
     new TvlmOutlineFilter(*form.Preview()->OutlineTree());
+    form.Preview()->AddSidePanel(new TvlmThumbnailPanel(form));
     GiveAccessibleNames(form);
     auto* watcher = new TvlmReloadWatcher(form, [this] { return reload_->isChecked(); });
     watcher->setObjectName("ReloadWatcher");

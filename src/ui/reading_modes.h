@@ -25,6 +25,7 @@ class TvlmReadingModes : public QObject {
     QAction* NightAction() const { return night_; }
     QAction* PropertiesAction() const { return properties_; }
     QAction* ReloadAction() const { return reload_; }
+    QAction* ThumbnailsAction() const { return thumbnails_; }
     // The 內容 dialog of the active report.
     void ShowProperties();
     bool Night() const;
@@ -51,6 +52,7 @@ class TvlmReadingModes : public QObject {
     QAction* night_;
     QAction* properties_;
     QAction* reload_;
+    QAction* thumbnails_;
     bool wasMaximized_ = false;
     std::vector<QPointer<TvlmPreviewForm>> attached_;
 };

@@ -3,6 +3,7 @@
 // reopens at the page it was left on.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPointer>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolBar>
@@ -18,6 +20,7 @@
 
 #include "platform/codepage.h"
 #include "preview/page_text.h"
+#include "preview/thumbnail_worker.h"
 #include "storage/preview_pages.h"
 #include "storage/report.h"
 #include "ui/main_form.h"
@@ -28,6 +31,7 @@
 #include "ui/reading_modes.h"
 #include "ui/reload_watcher.h"
 #include "ui/text_selection_tool.h"
+#include "ui/thumbnail_panel.h"
 #include "ui_test_support.h"
 
 namespace {
@@ -254,4 +258,62 @@ TEST(OutlineFilter, KeepsMatchesWithTheirParentsAndCopesWithDepth) {
     EXPECT_FALSE(b->isHidden());
     EXPECT_TRUE(a->isHidden());
     EXPECT_FALSE(deep->isHidden());
+}
+
+TEST_F(Reading, ThumbnailClickGoesToItsPageAndScrollingStaysWithinTheBudget) {
+    std::string xml = "<?xml version=\"1.0\"?><preparedreport><previewpages>";
+    for (int page = 0; page < 600; ++page)
+        xml += "<TvlmReportPage Name=\"P\" PaperWidth=\"210\" PaperHeight=\"297\" PaperSize=\"256\">" +
+               Memo(20, 20, "第 " + std::to_string(page + 1) + " 頁") + "</TvlmReportPage>";
+    xml += "</previewpages></preparedreport>";
+    QPointer<TvlmPreviewForm> form = main_->OpenVL3File(WriteFile(dir_, "long.vl3", xml));
+    QApplication::processEvents();
+    ASSERT_TRUE(form);
+    auto* panel = form->findChild<TvlmThumbnailPanel*>();
+    ASSERT_TRUE(panel);
+    EXPECT_FALSE(panel->isVisible());
+    QAction* show = main_->ReadingModes()->ThumbnailsAction();
+    show->trigger();
+    ASSERT_TRUE(panel->isVisible());
+    ASSERT_EQ(panel->model()->rowCount(), 600);
+
+    // The third thumbnail, once drawn, takes the window to page 3 and is marked current.
+    const QRect third = panel->visualRect(panel->model()->index(2, 0));
+    ASSERT_TRUE(panel->viewport()->rect().contains(third.center()));
+    QTest::mouseClick(panel->viewport(), Qt::LeftButton, {}, third.center());
+    EXPECT_EQ(form->Preview()->Model().PageNo(), 3);
+    EXPECT_EQ(panel->CurrentPage(), 3);
+    plat::Bitmap image(1, 1, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->Worker().Find(2, image); }, 5000));
+    EXPECT_EQ(image.Width(), TvlmThumbnailPanel::kThumbWidth);
+
+    // All 600 scrolled past (more than the budget holds): the drawn ones stay within it,
+    // and what is drawn is what was on screen.
+    TvlmThumbnailWorker& worker = panel->Worker();
+    QScrollBar* bar = panel->verticalScrollBar();
+    for (int at = 0; at <= bar->maximum(); at += panel->viewport()->height()) {
+        bar->setValue(at);
+        const QModelIndex shown = panel->indexAt(QPoint(1, panel->viewport()->height() / 2));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return worker.Find(shown.row(), image); }, 5000)) << shown.row();
+        EXPECT_LE(worker.BytesUsed(), worker.Budget());
+    }
+    EXPECT_GT(worker.Drawn() * size_t{TvlmThumbnailPanel::kThumbWidth * 136 * 4}, worker.Budget());
+    EXPECT_FALSE(worker.Find(2, image)) << "the first thumbnails went to make room";
+    EXPECT_LE(worker.BytesUsed(), worker.Budget());
+
+    show->trigger();
+    EXPECT_FALSE(panel->isVisible());
+}
+
+TEST_F(Reading, AScreenReaderReadsTheCurrentPagesText) {
+    QPointer<TvlmPreviewForm> form = Open();
+    ASSERT_TRUE(form);
+    QAccessibleInterface* page = QAccessible::queryAccessibleInterface(form->Preview()->Workspace());
+    ASSERT_TRUE(page);
+    QAccessibleTextInterface* text = page->textInterface();
+    ASSERT_TRUE(text);
+    const QString all = text->text(0, text->characterCount());
+    EXPECT_TRUE(all.contains(QString::fromUtf8("合計 1,234.50 元"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QString::fromUtf8("螺絲"))) << all.toStdString();
+    EXPECT_EQ(text->text(0, 2), QString::fromUtf8("合計"));
 }
