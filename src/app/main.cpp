@@ -53,11 +53,9 @@ int main(int argc, char** argv) {
     char* qtArgv[] = {argc > 0 && argv[0] ? argv[0] : programName, nullptr};
     QApplication app(qtArgc, qtArgv);
     SetUpViewerApplication(app);
-    InstallQtServices();
+    InstallViewerServices(QtServices(), QtViewerServices());
     // Ended by a signal in the middle of a save or an export, no temporary file stays behind.
     plat::InstallInterruptCleanup();
-    // Text exported with PrintAfter goes raw to the system's printers.
-    InstallQtTextPrinting();
     // Printed documents come from the PDF writer, like exported ones.
     TvlmPDFPrintOutput::Install();
     std::vector<std::string> limitProblems;

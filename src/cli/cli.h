@@ -8,6 +8,7 @@
 #include <vector>
 
 class TvlmReport;
+class TvlmPrintingUi;
 
 struct CliOptions {
     std::vector<std::string> positional;
@@ -40,7 +41,7 @@ int CommandExport(const CliOptions& options);
 int CommandPrint(const CliOptions& options);
 int CommandPrinters(const CliOptions& options);
 // What printing wants the user to know first goes to stderr; the command line prints on.
-void InstallCommandLinePrintingUi();
+std::unique_ptr<TvlmPrintingUi> MakeCommandLinePrintingUi();
 
 class TvlmCustomExportFilter;
 // A new filter of the named format (a name of ExportFormats()) set up for the command line,

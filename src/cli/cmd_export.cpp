@@ -6,6 +6,7 @@
 
 #include "cli/cli.h"
 #include "export/export_filter.h"
+#include "export/services.h"
 #include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/numbers.h"
@@ -81,19 +82,16 @@ int CommandExport(const CliOptions& options) {
     // The progress line lives on this stack frame; the installed progress only forwards to
     // it, and the guard takes both away on every path out, errors included.
     TerminalProgress terminal;
-    struct ProgressScope {
-        TvlmPreviewPages& pages;
-        ~ProgressScope() {
-            pages.PageProgressEvent = nullptr;
-            InstallExportProgress(nullptr);
-        }
-    } scope{pages};
     struct Forward : TvlmExportProgress {
         TerminalProgress& to;
         explicit Forward(TerminalProgress& t) : to(t) {}
         void Hide() override { to.Hide(); }
     };
-    InstallExportProgress(std::make_unique<Forward>(terminal));
+    ScopedService<TvlmExportProgress> forward(std::make_unique<Forward>(terminal));
+    struct ProgressScope {
+        TvlmPreviewPages& pages;
+        ~ProgressScope() { pages.PageProgressEvent = nullptr; }
+    } scope{pages};
     if (!options.quiet && isatty(STDERR_FILENO))
         pages.PageProgressEvent = [&terminal, &pages](int page) { terminal.Page(page, pages.Count()); };
     RunExport(pages, filter.get());

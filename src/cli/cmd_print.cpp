@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cli/cli.h"
+#include "export/services.h"
 #include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/numbers.h"
@@ -87,8 +88,8 @@ TvlmJobChoices JobChoices(const CliOptions& options) {
 
 }  // namespace
 
-void InstallCommandLinePrintingUi() {
-    InstallPrintingUi(std::make_unique<CommandLinePrintingUi>());
+std::unique_ptr<TvlmPrintingUi> MakeCommandLinePrintingUi() {
+    return std::make_unique<CommandLinePrintingUi>();
 }
 
 int CommandPrinters(const CliOptions& options) {
@@ -166,7 +167,8 @@ int CommandPrint(const CliOptions& options) {
     if (chosen >= 0) list.SetPrinterIndex(chosen);
     report->PrintOptions.Printer.clear();
     report->PrintOptions.ShowDialog = true;
-    InstallPrintingUi(std::make_unique<CommandLinePrintDialog>(answer));
+    // The command's answers stand in for the dialog until the command ends, errors included.
+    ScopedService<TvlmPrintingUi> dialog(std::make_unique<CommandLinePrintDialog>(answer));
     bool progress = !options.quiet && isatty(STDERR_FILENO);
     if (progress)
         pages.PageProgressEvent = [](int page) {
@@ -179,11 +181,9 @@ int CommandPrint(const CliOptions& options) {
         printed = PrintPreparedPages(pages, BaseName(options.positional[0]));
     } catch (...) {
         if (progress) std::fputs("\n", stderr);
-        InstallCommandLinePrintingUi();
         throw;
     }
     if (progress) std::fputs("\n", stderr);
-    InstallCommandLinePrintingUi();
     for (const std::string& e : report->Errors())
         std::fprintf(stderr, "vl3: %s\n", Utf8(plat::Text("cliWarning", {e})).c_str());
     if (!printed) throw plat::Error(vlmGet("prNothingSelected"));

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "cli/cli.h"
+#include "export/services.h"
 #include "export/txt_printers.h"
 #include "pdf_image/export_formats.h"
 #include "pdf_image/pdf_print_output.h"
@@ -113,9 +114,11 @@ int main(int argc, char** argv) {
     // Like the viewer's main window, the tool keeps one compressor for its whole life:
     // every load accepts gzip and plain files, every save writes gzip.
     TvlmGZipCompressor compressor;
+    TvlmServices services = HeadlessServices();
     // Text exported with PrintAfter goes raw to the system's printers.
-    InstallTextPrinting(std::make_unique<TvlmSystemTextPrinting>());
-    InstallCommandLinePrintingUi();
+    services.textPrinting = std::make_unique<TvlmSystemTextPrinting>();
+    services.printingUi = MakeCommandLinePrintingUi();
+    InstallServices(std::move(services));
     // Printed documents come from the PDF writer, like exported ones.
     TvlmPDFPrintOutput::Install();
     try {

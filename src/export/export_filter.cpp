@@ -1,6 +1,7 @@
 #include "export/export_filter.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "objects/graphic_views.h"
 #include "objects/memo.h"
@@ -64,14 +65,18 @@ std::unique_ptr<TvlmExportProgress>& ProgressSlot() {
 TvlmExportDialogs& ExportDialogs() {
     return *DialogsSlot();
 }
-void InstallExportDialogs(std::unique_ptr<TvlmExportDialogs> d) {
-    DialogsSlot() = d ? std::move(d) : std::make_unique<TvlmExportDialogs>();
+std::unique_ptr<TvlmExportDialogs> ExchangeService(std::unique_ptr<TvlmExportDialogs> d) {
+    if (!d) throw std::logic_error("TvlmExportDialogs is missing");
+    std::swap(DialogsSlot(), d);
+    return d;
 }
 TvlmExportProgress& ExportProgress() {
     return *ProgressSlot();
 }
-void InstallExportProgress(std::unique_ptr<TvlmExportProgress> p) {
-    ProgressSlot() = p ? std::move(p) : std::make_unique<TvlmExportProgress>();
+std::unique_ptr<TvlmExportProgress> ExchangeService(std::unique_ptr<TvlmExportProgress> p) {
+    if (!p) throw std::logic_error("TvlmExportProgress is missing");
+    std::swap(ProgressSlot(), p);
+    return p;
 }
 
 // ---- the export loop ----

@@ -73,7 +73,8 @@ class TvlmExportDialogs {
     virtual int Run(const std::string& dialogClass, TvlmCustomExportFilter& filter);
 };
 TvlmExportDialogs& ExportDialogs();
-void InstallExportDialogs(std::unique_ptr<TvlmExportDialogs> dialogs);
+// Through InstallServices and ScopedService only (export/services.h); null throws.
+std::unique_ptr<TvlmExportDialogs> ExchangeService(std::unique_ptr<TvlmExportDialogs> dialogs);
 
 // Progress of a long export: the GUI shows a window, the command line a line on the
 // terminal, tests nothing.
@@ -88,7 +89,7 @@ class TvlmExportProgress {
     virtual void Hide() {}
 };
 TvlmExportProgress& ExportProgress();
-void InstallExportProgress(std::unique_ptr<TvlmExportProgress> progress);
+std::unique_ptr<TvlmExportProgress> ExchangeService(std::unique_ptr<TvlmExportProgress> progress);
 
 // How a run that started its output went: the pages it selected, the pages it exported,
 // and whether a Cancel stopped it before the last one (the output then holds the pages

@@ -1,5 +1,7 @@
 #include "export/txt_printers.h"
 
+#include <stdexcept>
+
 #include "platform/errors.h"
 #include "platform/numbers.h"
 #include "platform/stream.h"
@@ -104,8 +106,10 @@ TvlmTextPrinting& TextPrinting() {
     return *PrintingSlot();
 }
 
-void InstallTextPrinting(std::unique_ptr<TvlmTextPrinting> printing) {
-    PrintingSlot() = printing ? std::move(printing) : std::make_unique<TvlmTextPrinting>();
+std::unique_ptr<TvlmTextPrinting> ExchangeService(std::unique_ptr<TvlmTextPrinting> printing) {
+    if (!printing) throw std::logic_error("TvlmTextPrinting is missing");
+    std::swap(PrintingSlot(), printing);
+    return printing;
 }
 
 bool TvlmSystemTextPrinting::HasPrinters() {

@@ -91,5 +91,5 @@ class TvlmSystemTextPrinting : public TvlmTextPrinting {
     void WriteRaw(const std::string& bytes) override;
     void EndRawDocument() override;
 };
-// Null puts the default back.
-void InstallTextPrinting(std::unique_ptr<TvlmTextPrinting> printing);
+// Through InstallServices and ScopedService only (export/services.h); null throws.
+std::unique_ptr<TvlmTextPrinting> ExchangeService(std::unique_ptr<TvlmTextPrinting> printing);

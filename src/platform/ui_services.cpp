@@ -1,6 +1,7 @@
 #include "platform/ui_services.h"
 
 #include <cstdio>
+#include <stdexcept>
 
 #include "platform/codepage.h"
 
@@ -27,8 +28,10 @@ UiServiceProvider& UiServices() {
     return *Installed();
 }
 
-void InstallUiServices(std::unique_ptr<UiServiceProvider> provider) {
-    Installed() = provider ? std::move(provider) : std::make_unique<UiServiceProvider>();
+std::unique_ptr<UiServiceProvider> ExchangeService(std::unique_ptr<UiServiceProvider> provider) {
+    if (!provider) throw std::logic_error("UiServiceProvider is missing");
+    std::swap(Installed(), provider);
+    return provider;
 }
 
 }  // namespace plat

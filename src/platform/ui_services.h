@@ -27,7 +27,8 @@ class UiServiceProvider {
 
 // The installed provider (the headless default until one is installed).
 UiServiceProvider& UiServices();
-// Installs a provider; null restores the headless default.
-void InstallUiServices(std::unique_ptr<UiServiceProvider> provider);
+// Puts a provider in place and hands back the one before; only through InstallServices
+// and ScopedService (export/services.h), so the set stays whole. Null throws.
+std::unique_ptr<UiServiceProvider> ExchangeService(std::unique_ptr<UiServiceProvider> provider);
 
 }  // namespace plat

@@ -1,5 +1,7 @@
 #include "printing/printer.h"
 
+#include <stdexcept>
+
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
 #include "platform/codepage.h"
@@ -262,6 +264,8 @@ TvlmPrintingUi& PrintingUi() {
     return *UiSlot();
 }
 
-void InstallPrintingUi(std::unique_ptr<TvlmPrintingUi> ui) {
-    UiSlot() = ui ? std::move(ui) : std::make_unique<TvlmPrintingUi>();
+std::unique_ptr<TvlmPrintingUi> ExchangeService(std::unique_ptr<TvlmPrintingUi> ui) {
+    if (!ui) throw std::logic_error("TvlmPrintingUi is missing");
+    std::swap(UiSlot(), ui);
+    return ui;
 }

@@ -48,5 +48,5 @@ class TvlmPrintingUi {
 };
 
 TvlmPrintingUi& PrintingUi();
-// Null puts the headless default back.
-void InstallPrintingUi(std::unique_ptr<TvlmPrintingUi> ui);
+// Through InstallServices and ScopedService only (export/services.h); null throws.
+std::unique_ptr<TvlmPrintingUi> ExchangeService(std::unique_ptr<TvlmPrintingUi> ui);

@@ -114,7 +114,10 @@ class QtExportDialogs : public TvlmExportDialogs {
 
 }  // namespace
 
-void InstallQtExportDialogs() {
-    InstallExportDialogs(std::make_unique<QtExportDialogs>());
-    InstallExportProgress(std::make_unique<TvlmProgressService>());
+std::unique_ptr<TvlmExportDialogs> MakeQtExportDialogs() {
+    return std::make_unique<QtExportDialogs>();
+}
+
+std::unique_ptr<TvlmExportProgress> MakeQtExportProgress() {
+    return std::make_unique<TvlmProgressService>();
 }

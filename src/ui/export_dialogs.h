@@ -1,5 +1,10 @@
-// The export filters' option dialogs and the export progress window, installed as the
-// services the export loop calls.
+// The export filters' option dialogs and the export progress window: the viewer's part of
+// the services the export loop calls.
 #pragma once
 
-void InstallQtExportDialogs();
+#include <memory>
+
+#include "export/export_filter.h"
+
+std::unique_ptr<TvlmExportDialogs> MakeQtExportDialogs();
+std::unique_ptr<TvlmExportProgress> MakeQtExportProgress();

@@ -4,9 +4,9 @@
 #include <QFileInfo>
 #include <QStringList>
 
-namespace {
+#include "ui/viewer_services.h"
 
-QString ToolkitDialog(QWidget* parent, const TvlmFileRequest& request) {
+QString ToolkitFileDialog(QWidget* parent, const TvlmFileRequest& request) {
     QFileDialog dialog(parent, request.caption);
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
@@ -24,19 +24,8 @@ QString ToolkitDialog(QWidget* parent, const TvlmFileRequest& request) {
     return dialog.selectedFiles().first();
 }
 
-TvlmFileChooser& Chooser() {
-    static TvlmFileChooser chooser = ToolkitDialog;
-    return chooser;
-}
-
-}  // namespace
-
-void SetFileChooser(TvlmFileChooser chooser) {
-    Chooser() = chooser ? std::move(chooser) : TvlmFileChooser(ToolkitDialog);
-}
-
 QString ChooseFile(QWidget* parent, const TvlmFileRequest& request) {
-    QString name = Chooser()(parent, request);
+    QString name = ViewerServices().chooseFile(parent, request);
     if (name.isEmpty() || !request.save) return name;
     if (QFileInfo(name).suffix().isEmpty() && request.defaultExt.size() > 1) {
         if (name.endsWith('.')) name.chop(1);

@@ -22,8 +22,8 @@ struct TvlmFileRequest {
 
 // Returns the chosen file name, or empty when the user cancelled.
 using TvlmFileChooser = std::function<QString(QWidget* parent, const TvlmFileRequest& request)>;
-// Replaces the dialog (tests answer it); null brings the toolkit's dialog back.
-void SetFileChooser(TvlmFileChooser chooser);
+// The toolkit's own dialog: the viewer's chooser (tests answer in its place).
+QString ToolkitFileDialog(QWidget* parent, const TvlmFileRequest& request);
 // Asks the installed chooser; a saved name without an extension gets the default one.
 QString ChooseFile(QWidget* parent, const TvlmFileRequest& request);
 // "Name (*.a)|*.a|Other (*.b;*.c)|*.b;*.c" as the toolkit's filter list.

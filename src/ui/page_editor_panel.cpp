@@ -1,7 +1,6 @@
 #include "ui/page_editor_panel.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
@@ -20,6 +19,7 @@
 #include "platform/numbers.h"
 #include "preview/page_editing.h"
 #include "ui/localization.h"
+#include "ui/viewer_services.h"
 
 namespace {
 
@@ -63,15 +63,6 @@ void ShowColor(QToolButton* b, int32_t c) {
 }
 
 }  // namespace
-
-TvlmPageEditorPanel::ColorPicker& TvlmPageEditorPanel::ColorPickerHook() {
-    static ColorPicker picker = [](const QColor& current, QWidget* parent) -> std::optional<QColor> {
-        QColor c = QColorDialog::getColor(current, parent);
-        if (!c.isValid()) return std::nullopt;
-        return c;
-    };
-    return picker;
-}
 
 TvlmPageEditorPanel::TvlmPageEditorPanel(QWidget* parent) : QWidget(parent) {
     setObjectName("PropertyPanel");
@@ -237,7 +228,7 @@ void TvlmPageEditorPanel::SetEditing(TvlmPageEditing* editing) {
 void TvlmPageEditorPanel::PickColor(QToolButton* button, const std::function<void(int32_t)>& set) {
     if (!editing_ || editing_->Selection().empty()) return;
     int32_t current = button->property("tcolor").toInt();
-    std::optional<QColor> chosen = ColorPickerHook()(ToQColor(current), this);
+    std::optional<QColor> chosen = ViewerServices().pickColor(ToQColor(current), this);
     if (!chosen || !editing_) return;
     set(FromQColor(*chosen));
     Changed();

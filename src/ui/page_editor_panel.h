@@ -26,10 +26,6 @@ class TvlmPageEditorPanel : public QWidget {
     // Shows the values of the current selection.
     void Refresh();
 
-    // How a colour is chosen (tests replace it); none when the user gives up.
-    using ColorPicker = std::function<std::optional<QColor>(const QColor& current, QWidget* parent)>;
-    static ColorPicker& ColorPickerHook();
-
     QComboBox* FontName() const { return fontName_; }
     QSpinBox* FontSize() const { return fontSize_; }
     QToolButton* StyleButton(int bit) const;

@@ -43,6 +43,7 @@
 #include "ui/preview_workspace.h"
 #include "ui/search_dialog.h"
 #include "ui/toolbar_icons.h"
+#include "ui/viewer_services.h"
 
 namespace {
 
@@ -103,16 +104,6 @@ TvlmPreviewForm::FindPacingTimes& TvlmPreviewForm::FindPacing() {
     return pacing;
 }
 
-TvlmPreviewForm::PrintFunction& TvlmPreviewForm::PrintHook() {
-    static PrintFunction hook;
-    return hook;
-}
-
-TvlmPreviewForm::UrlOpener& TvlmPreviewForm::OpenUrlHook() {
-    static UrlOpener opener;
-    return opener;
-}
-
 TvlmPreviewForm::TvlmPreviewForm(TvlmReport& report, QWidget* parent) : QMainWindow(parent), report_(report) {
     setObjectName(kCls);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -141,8 +132,8 @@ TvlmPreviewForm::TvlmPreviewForm(TvlmReport& report, QWidget* parent) : QMainWin
                         QString::fromUtf8("基於安全理由，只能開啟 http、https 與 mailto 連結:\n%1").arg(url));
                     return;
                 }
-                UrlOpener& open = OpenUrlHook();
-                if (!open || !open(QUrl(url))) ShowError(QString::fromUtf8("無法開啟連結: %1").arg(url));
+                if (!ViewerServices().openUrl(QUrl(url)))
+                    ShowError(QString::fromUtf8("無法開啟連結: %1").arg(url));
             });
     connect(preview_->Workspace(), &TvlmPreviewWorkspace::linkError, this,
             [this](const QString& message) { ShowError(ResText("pvBadPageLink") + "\n" + message); });
@@ -391,7 +382,7 @@ bool TvlmPreviewForm::RunLocked(const QString& message, const std::function<void
 
 void TvlmPreviewForm::Print(bool checkPrinters) {
     if (busy_) return;
-    PrintFunction& hook = PrintHook();
+    const TvlmPrintFunction& hook = ViewerServices().print;
     try {
         if (checkPrinters && !hook) {
             // The printers may have come (or the print server come up) since the list was made.

@@ -74,18 +74,12 @@ class TvlmPreviewForm : public QMainWindow {
     QMenu* DesignerMenu() const { return designerMenu_; }
     void CloseWindow();
 
-    // Replaces the print job (tests); it gets the report and the current page number.
-    using PrintFunction = std::function<void(TvlmReport& report, int currentPage)>;
-    static PrintFunction& PrintHook();
     // A find lets events through this often (so that Cancel and scrolling work), and shows
     // how far it got once it has taken this long (tests shorten both).
     struct FindPacingTimes {
         qint64 eventsMs = 50, messageMs = 300;
     };
     static FindPacingTimes& FindPacing();
-    // How a web or mail link reaches the desktop (tests replace it).
-    using UrlOpener = std::function<bool(const QUrl& url)>;
-    static UrlOpener& OpenUrlHook();
 
   signals:
     // Long work ended (the window may close right after).

@@ -551,6 +551,6 @@ void TvlmPrinterPropertiesDialog::Apply() {
     }
 }
 
-void InstallQtPrintingUi() {
-    InstallPrintingUi(std::make_unique<QtPrintingUi>());
+std::unique_ptr<TvlmPrintingUi> MakeQtPrintingUi() {
+    return std::make_unique<QtPrintingUi>();
 }

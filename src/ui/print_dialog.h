@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <memory>
 
 #include "printing/printing_ui.h"
 
@@ -79,4 +80,4 @@ class TvlmPrinterPropertiesDialog : public QDialog {
     QComboBox* resolution_;
 };
 
-void InstallQtPrintingUi();
+std::unique_ptr<TvlmPrintingUi> MakeQtPrintingUi();

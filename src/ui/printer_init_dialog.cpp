@@ -223,6 +223,6 @@ void TvlmPrnInit::done(int result) {
     QDialog::done(result);
 }
 
-void InstallQtTextPrinting() {
-    InstallTextPrinting(std::make_unique<QtTextPrinting>());
+std::unique_ptr<TvlmTextPrinting> MakeQtTextPrinting() {
+    return std::make_unique<QtTextPrinting>();
 }

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <cstdint>
+#include <memory>
 
 #include "export/txt_printers.h"
 
@@ -47,5 +48,5 @@ class TvlmPrnInit : public QDialog {
     QPushButton *load_, *save_;
 };
 
-// Installs raw printing on the system's printers with this dialog.
-void InstallQtTextPrinting();
+// Raw printing on the system's printers with this dialog.
+std::unique_ptr<TvlmTextPrinting> MakeQtTextPrinting();

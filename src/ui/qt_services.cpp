@@ -1,6 +1,7 @@
 #include "ui/qt_services.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QDesktopServices>
 #include <QFile>
 #include <QMessageBox>
@@ -13,6 +14,7 @@
 #include "ui/localization.h"
 #include "ui/preview_form.h"
 #include "ui/print_dialog.h"
+#include "ui/printer_init_dialog.h"
 
 namespace {
 
@@ -51,13 +53,29 @@ class QtUiServices : public plat::UiServiceProvider {
 
 }  // namespace
 
-void InstallQtServices() {
-    plat::InstallUiServices(std::make_unique<QtUiServices>());
+TvlmServices QtServices() {
+    TvlmServices s;
+    s.ui = std::make_unique<QtUiServices>();
+    s.exportDialogs = MakeQtExportDialogs();
+    s.exportProgress = MakeQtExportProgress();
+    s.printingUi = MakeQtPrintingUi();
+    // Text exported with PrintAfter goes raw to the system's printers.
+    s.textPrinting = MakeQtTextPrinting();
+    return s;
+}
+
+TvlmViewerServices QtViewerServices() {
+    TvlmViewerServices s;
+    s.chooseFile = ToolkitFileDialog;
     // Web and mail links of a page go to the desktop's handler for their scheme; the
     // preview has already refused every other kind.
-    TvlmPreviewForm::OpenUrlHook() = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-    InstallQtExportDialogs();
-    InstallQtPrintingUi();
+    s.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    s.pickColor = [](const QColor& current, QWidget* parent) -> std::optional<QColor> {
+        QColor c = QColorDialog::getColor(current, parent);
+        if (!c.isValid()) return std::nullopt;
+        return c;
+    };
+    return s;
 }
 
 void SetDialogParent(QWidget* parent) {

@@ -8,7 +8,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
+#include "export/services.h"
 #include "objects/memo.h"
 #include "objects/page.h"
 #include "platform/codepage.h"
@@ -485,7 +487,8 @@ class FakePrinting : public TvlmTextPrinting {
 TEST(TxtPrinters, PrintAfterSendsTheFileRawWithTheInitStringAndConsumesIt) {
     TempDir dir;
     auto* printer = new FakePrinting;
-    InstallTextPrinting(std::unique_ptr<TvlmTextPrinting>(printer));
+    std::optional<ScopedService<TvlmTextPrinting>> fake;
+    fake.emplace(std::unique_ptr<TvlmTextPrinting>(printer));
     TvlmTXTExport f(true);
     f.Filename = dir / "out.prn";
     f.PrintAfter = true;
@@ -505,7 +508,7 @@ TEST(TxtPrinters, PrintAfterSendsTheFileRawWithTheInitStringAndConsumesIt) {
     ExportPages(f, {{{0, 0, 70, 20, "x"}}});
     EXPECT_TRUE(printer->documents.empty());
     EXPECT_TRUE(plat::FileExists(f.Filename));
-    InstallTextPrinting(nullptr);
+    fake.reset();
 
     // No printer: the file stays.
     ExportPages(f, {{{0, 0, 70, 20, "x"}}});

@@ -9,6 +9,7 @@
 #include <numeric>
 #include <thread>
 
+#include "export/services.h"
 #include "objects/draw_text.h"
 #include "objects/drawing_problems.h"
 #include "objects/persistent.h"
@@ -522,10 +523,7 @@ TEST(DrawTextLock, GuardReentryAndOtherThreads) {
         void ProcessPendingEvents() override { ++calls; }
     };
     std::atomic<int> pumped{0};
-    plat::InstallUiServices(std::make_unique<CountingUi>(pumped));
-    struct Restore {
-        ~Restore() { plat::InstallUiServices(nullptr); }
-    } restore;
+    ScopedService<plat::UiServiceProvider> counting(std::make_unique<CountingUi>(pumped));
 
     e.Lock();
     std::atomic<bool> started{false}, got{false};

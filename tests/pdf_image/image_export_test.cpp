@@ -11,9 +11,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 
+#include "export/services.h"
 #include "objects/page.h"
 #include "pdf_image/tiff_writer.h"
 #include "platform/errors.h"
@@ -662,12 +664,13 @@ TEST(ImageExportDialog, RunsTheImageDialogAndCancelWritesNothing) {
     TempDir dir;
     for (int answer : {2, 1}) {
         std::string seen;
-        InstallExportDialogs(std::make_unique<AnsweringDialogs>(answer, &seen));
+        std::optional<ScopedService<TvlmExportDialogs>> answering;
+        answering.emplace(std::make_unique<AnsweringDialogs>(answer, &seen));
         TvlmJPEGExport f(true);
         f.FileName = dir / "dialog";
         f.PageRange = "2";
         EXPECT_EQ(RunExport(report->PreviewPages(), &f), answer == 1);
-        InstallExportDialogs(nullptr);
+        answering.reset();
         EXPECT_EQ(seen, "TvlmIMGExportDialog");
         if (answer == 2)
             EXPECT_TRUE(dir.Entries().empty());

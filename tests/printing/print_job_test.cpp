@@ -24,8 +24,9 @@ class PrintJob : public ::testing::Test {
     }
     void TearDown() override {
         SetPrinters(nullptr);
-        InstallPrintingUi(nullptr);
+        printingUi.Restore();
     }
+    PrintingUiSwap printingUi;
 
     // The page texts of every job, job by job.
     std::vector<std::vector<std::string>> JobPages() {
@@ -96,7 +97,7 @@ TEST_F(PrintJob, SelectionOrderParityAndCopies) {
         };
         auto ui = std::make_unique<Answer>();
         ui->d = d;
-        InstallPrintingUi(std::move(ui));
+        printingUi.Use(std::move(ui));
         report.report.PrintOptions.ShowDialog = true;
         EXPECT_TRUE(PrintPreparedPages(report.Pages(), "sample"));
         EXPECT_EQ(JobPages(), c.expected);
@@ -129,7 +130,7 @@ TEST_F(PrintJob, OptionsWithoutDialogNothingSelectedAndBadRanges) {
     struct Cancel : TvlmPrintingUi {
         bool RunPrintDialog(TvlmPrintDialogOptions&) override { return false; }
     };
-    InstallPrintingUi(std::make_unique<Cancel>());
+    printingUi.Use(std::make_unique<Cancel>());
     o.PageNumbers.clear();
     o.ShowDialog = true;
     EXPECT_FALSE(PrintPreparedPages(report.Pages()));
@@ -192,7 +193,7 @@ TEST_F(PrintJob, EachSheetGetsItsPaperSourceAndSides) {
             return true;
         }
     };
-    InstallPrintingUi(std::make_unique<Reverse>());
+    printingUi.Use(std::make_unique<Reverse>());
     report.report.PrintOptions.ShowDialog = true;
     EXPECT_TRUE(PrintPreparedPages(report.Pages()));
     EXPECT_EQ(JobPages(), (Texts{{"Page 2"}, {"Page 1"}}));
@@ -272,7 +273,7 @@ TEST_F(PrintJob, ServerAndPrinterStateAreCheckedBeforeAnyPageIsDrawn) {
     };
     auto answer = std::make_unique<Answer>();
     Answer& ui = *answer;
-    InstallPrintingUi(std::move(answer));
+    printingUi.Use(std::move(answer));
 
     auto errorOf = [&]() -> std::string {
         try {
@@ -312,7 +313,7 @@ TEST_F(PrintJob, ServerAndPrinterStateAreCheckedBeforeAnyPageIsDrawn) {
 }
 
 TEST_F(PrintJob, PapersAreMatchedBySizeAndMissingOnesAreWarnedOf) {
-    DecliningPrintingUi& ui = InstallDecliningPrintingUi();
+    DecliningPrintingUi& ui = InstallDecliningPrintingUi(printingUi);
     // A custom size that is A4 is the printer's A4; 150 x 200 mm goes as a size of its own,
     // and a printer that takes no custom sizes makes the user decide before anything is sent.
     TestReport report({{256, 0, 210, 297}, {256, 1, 200, 150}});

@@ -9,10 +9,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "export/services.h"
 #include "objects/bands.h"
 #include "objects/memo.h"
 #include "objects/page.h"
@@ -205,11 +207,24 @@ struct DecliningPrintingUi : TvlmPrintingUi {
     }
 };
 
+// The printing UI a test answers with; the one before comes back when the fixture ends.
+class PrintingUiSwap {
+  public:
+    void Use(std::unique_ptr<TvlmPrintingUi> ui) {
+        scope_.reset();
+        scope_.emplace(std::move(ui));
+    }
+    void Restore() { scope_.reset(); }
+
+  private:
+    std::optional<ScopedService<TvlmPrintingUi>> scope_;
+};
+
 // Puts a DecliningPrintingUi in place of the dialogs; the printing code owns it from then on.
-inline DecliningPrintingUi& InstallDecliningPrintingUi() {
+inline DecliningPrintingUi& InstallDecliningPrintingUi(PrintingUiSwap& swap) {
     auto ui = std::make_unique<DecliningPrintingUi>();
     DecliningPrintingUi& kept = *ui;
-    InstallPrintingUi(std::move(ui));
+    swap.Use(std::move(ui));
     return kept;
 }
 

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "export/export_filter.h"
@@ -31,6 +32,7 @@
 #include "ui/localization.h"
 #include "ui/progress_window.h"
 #include "ui/qt_services.h"
+#include "ui/viewer_services.h"
 #include "ui_test_support.h"
 
 namespace {
@@ -131,13 +133,12 @@ std::vector<DialogCase> Dialogs() {
 class SaveAnswer {
   public:
     explicit SaveAnswer(QString answer) : answer_(std::move(answer)) {
-        SetFileChooser([this](QWidget*, const TvlmFileRequest& r) {
+        chooser_.emplace([this](QWidget*, const TvlmFileRequest& r) {
             ++asked;
             request = r;
             return answer_;
         });
     }
-    ~SaveAnswer() { SetFileChooser(nullptr); }
     SaveAnswer(const SaveAnswer&) = delete;
     SaveAnswer& operator=(const SaveAnswer&) = delete;
 
@@ -146,6 +147,7 @@ class SaveAnswer {
 
   private:
     QString answer_;
+    std::optional<ScopedFileChooser> chooser_;
 };
 
 template <class W>
@@ -545,7 +547,7 @@ TEST(ExportDialogs, OpenAfterExportHandsTheResultToTheDesktop) {
          base + ".pdf"},
     };
     std::vector<std::string> opened;
-    plat::InstallUiServices(std::make_unique<RecordingUi>(opened));
+    ScopedService<plat::UiServiceProvider> recording(std::make_unique<RecordingUi>(opened));
     for (const Case& c : cases) {
         for (bool open : {false, true}) {
             SCOPED_TRACE(c.expected + (open ? " asked" : " not asked"));
@@ -557,7 +559,6 @@ TEST(ExportDialogs, OpenAfterExportHandsTheResultToTheDesktop) {
             EXPECT_EQ(opened, open ? std::vector<std::string>{c.expected} : std::vector<std::string>{});
         }
     }
-    InstallQtServices();
 }
 
 }  // namespace

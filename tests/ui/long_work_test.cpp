@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "export/export_filter.h"
@@ -21,6 +22,7 @@
 #include "ui/preview_form.h"
 #include "ui/preview_widget.h"
 #include "ui/search_dialog.h"
+#include "ui/viewer_services.h"
 #include "ui_test_support.h"
 
 namespace {
@@ -68,9 +70,10 @@ class LongWork : public ::testing::Test {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&main_));
     }
     void TearDown() override {
-        TvlmPreviewForm::PrintHook() = nullptr;
+        printJob_.reset();
         TvlmPreviewForm::FindPacing() = {};
     }
+    std::optional<ScopedPrintJob> printJob_;
     QPointer<TvlmPreviewForm> Open() {
         QPointer<TvlmPreviewForm> form = main_.OpenVL3File(report_);
         QApplication::processEvents();
@@ -93,7 +96,7 @@ TEST_F(LongWork, EveryCommandWaitsAndCloseCancelsThenClosesAfterTheExport) {
     QPointer<TvlmPreviewForm> f = Open();
     ASSERT_TRUE(f);
     int printed = 0;
-    TvlmPreviewForm::PrintHook() = [&printed](TvlmReport&, int) { ++printed; };
+    printJob_.emplace([&printed](TvlmReport&, int) { ++printed; });
     ModalHand hand;
     ProbeExport inner, probe;
     bool panelAtEnd = true;
@@ -147,11 +150,11 @@ TEST_F(LongWork, CommandsComeBackAfterTheWorkAndAPrintClosesLikeAnExport) {
     EXPECT_EQ(f->Report().PreviewPages().Count(), kPages - 1);
 
     int deletedDuringPrint = -1;
-    TvlmPreviewForm::PrintHook() = [&](TvlmReport& report, int) {
+    printJob_.emplace([&](TvlmReport& report, int) {
         f->Action("DelPageB")->trigger();
         deletedDuringPrint = kPages - 1 - report.PreviewPages().Count();
         f->CloseWindow();
-    };
+    });
     ModalHand hand;
     hand.answer = QMessageBox::Discard;  // the page deleted above is not kept
     f->Print(false);

@@ -28,6 +28,7 @@
 #include "ui/page_editor_panel.h"
 #include "ui/preview_form.h"
 #include "ui/preview_widget.h"
+#include "ui/viewer_services.h"
 #include "ui_test_support.h"
 
 namespace {
@@ -138,12 +139,14 @@ TEST_F(PageEditorWindow, KeysAndPanelChangeTheSelectionAndUndoTakesItBack) {
     panel->FontSize()->setValue(14);
     panel->StyleButton(fsBold)->click();
     panel->FrameSide(1 << ftBottom)->click();
-    TvlmPageEditorPanel::ColorPicker keep = TvlmPageEditorPanel::ColorPickerHook();
-    TvlmPageEditorPanel::ColorPickerHook() = [](const QColor&, QWidget*) { return QColor(255, 0, 0); };
-    panel->FillColor()->click();
-    TvlmPageEditorPanel::ColorPickerHook() = [](const QColor&, QWidget*) { return std::nullopt; };
-    panel->FrameColor()->click();  // given up: nothing changes
-    TvlmPageEditorPanel::ColorPickerHook() = keep;
+    {
+        ScopedColorPicker red([](const QColor&, QWidget*) { return QColor(255, 0, 0); });
+        panel->FillColor()->click();
+    }
+    {
+        ScopedColorPicker givenUp([](const QColor&, QWidget*) { return std::nullopt; });
+        panel->FrameColor()->click();  // given up: nothing changes
+    }
     EXPECT_EQ(left->Font().Size(), 14);
     EXPECT_EQ(left->Font().Style(), fsBold);
     EXPECT_EQ(left->Frame.Typ, 1 << ftBottom);

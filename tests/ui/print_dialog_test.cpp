@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/errors.h"
@@ -19,6 +20,7 @@
 #include "printing/printing_ui.h"
 #include "ui/file_dialogs.h"
 #include "ui/print_dialog.h"
+#include "ui/viewer_services.h"
 #include "ui_test_support.h"
 
 namespace {
@@ -41,8 +43,9 @@ class PrintDialogTest : public ::testing::Test {
     }
     void TearDown() override {
         SetPrinters(nullptr);
-        SetFileChooser(nullptr);
+        chooser_.reset();
     }
+    std::optional<ScopedFileChooser> chooser_;
 
     template <class T>
     static T* Find(QWidget& w, const char* name) {
@@ -153,7 +156,7 @@ TEST_F(PrintDialogTest, PrinterChoiceIsImmediateAndCancelPutsTheOldOneBack) {
 TEST_F(PrintDialogTest, PrintToFileAsksForANameWithThePrinterExtension) {
     QString askedTitle, askedFilter;
     QString answer = "/tmp/some dir/report.pdf";
-    SetFileChooser([&](QWidget*, const TvlmFileRequest& request) {
+    chooser_.emplace([&](QWidget*, const TvlmFileRequest& request) {
         askedTitle = request.caption;
         askedFilter = QtNameFilter(request.filter);
         return answer;

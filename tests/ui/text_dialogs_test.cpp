@@ -21,6 +21,7 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "export/export_filter.h"
@@ -35,6 +36,7 @@
 #include "ui/qt_services.h"
 #include "ui/txt_export_dialog.h"
 #include "ui/txt_preview_text.h"
+#include "ui/viewer_services.h"
 #include "ui_test_support.h"
 
 namespace {
@@ -78,13 +80,13 @@ class TextDialogs : public ::testing::Test {
         plat::MemoryStream s(TwoPageReport());
         report_.PreviewPages().LoadFromStream(s, false);
         filter_.SourceReport = &report_;
-        SetFileChooser([this](QWidget*, const TvlmFileRequest& r) {
+        chooser_.emplace([this](QWidget*, const TvlmFileRequest& r) {
             answer_.asked.push_back(r);
             return answer_.name;
         });
     }
     void TearDown() override {
-        SetFileChooser({});
+        chooser_.reset();
         // Saved settings would change every later text export of this process.
         plat::SettingsStore store;
         store.DeleteValue(TvlmTXTExport::kSettingsKey, "Borders");
@@ -104,6 +106,7 @@ class TextDialogs : public ::testing::Test {
     TvlmReport report_;
     TvlmTXTExport filter_{true};
     FileAnswer answer_;
+    std::optional<ScopedFileChooser> chooser_;
 };
 
 }  // namespace
@@ -473,9 +476,10 @@ class PrinterInit : public TextDialogs {
     }
     void TearDown() override {
         SetPrinters(nullptr);
-        InstallTextPrinting(nullptr);
+        textPrinting_.reset();
         TextDialogs::TearDown();
     }
+    std::optional<ScopedService<TvlmTextPrinting>> textPrinting_;
     static void ChooseType(QWidget& d, int index) {
         Child<QComboBox>(d, "ComboBox1")->setCurrentIndex(index);
     }
@@ -591,7 +595,7 @@ TEST_F(PrinterInit, TemplateSavedAndLoadedBack) {
 }
 
 TEST_F(PrinterInit, PrintingAfterTheExportAsksThenSendsTheFileRaw) {
-    InstallQtTextPrinting();
+    textPrinting_.emplace(MakeQtTextPrinting());
     filter_.ShowDialog = false;
     filter_.PrintAfter = true;
     filter_.PageRange = "1";

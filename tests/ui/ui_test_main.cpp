@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <cstdlib>
+#include <memory>
 
 #include "ui/qt_services.h"
 
@@ -15,6 +16,9 @@ int main(int argc, char** argv) {
     setenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit().constData(), 1);
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
-    InstallQtServices();
+    TvlmServices services = QtServices();
+    // Raw text from a test never reaches a real printer.
+    services.textPrinting = std::make_unique<TvlmTextPrinting>();
+    InstallViewerServices(std::move(services), QtViewerServices());
     return RUN_ALL_TESTS();
 }

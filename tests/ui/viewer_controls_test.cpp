@@ -20,6 +20,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <memory>
+#include <optional>
 
 #include "export/export_filter.h"
 #include "export/html_export.h"
@@ -42,6 +43,7 @@
 #include "ui/preview_workspace.h"
 #include "ui/progress_window.h"
 #include "ui/search_dialog.h"
+#include "ui/viewer_services.h"
 #include "ui_test_support.h"
 #include "viewer_fixture.h"
 
@@ -50,9 +52,10 @@ namespace {
 class ViewerControls : public ViewerWindowTest {
   protected:
     void TearDown() override {
-        SetFileChooser(nullptr);
+        chooser_.reset();
         for (QMdiSubWindow* w : main_.MdiArea()->subWindowList()) delete w;
     }
+    std::optional<ScopedFileChooser> chooser_;
 };
 
 // Stops the export loop once the given number of pages went out, as the Cancel button of
@@ -172,7 +175,7 @@ TEST_F(ViewerControls, SaveProposesTheFileShownAndTheRecentListKeepsOnlyOpenedFi
     auto* f = qobject_cast<TvlmPreviewForm*>(main_.MdiArea()->activeSubWindow()->widget());
     ASSERT_NE(f, nullptr);
     TvlmFileRequest asked;
-    SetFileChooser([&asked](QWidget*, const TvlmFileRequest& r) {
+    chooser_.emplace([&asked](QWidget*, const TvlmFileRequest& r) {
         asked = r;
         return QString();  // cancelled
     });
@@ -268,7 +271,7 @@ TEST_F(ViewerControls, ExportOptionsTabTopToBottomAndRefuseABadRangeWhileOpen) {
 
     QStringList order;
     int shown = 0;
-    SetFileChooser([&](QWidget*, const TvlmFileRequest&) { return dir_.filePath("out.html"); });
+    chooser_.emplace([&](QWidget*, const TvlmFileRequest&) { return dir_.filePath("out.html"); });
     ModalHand hand([&](QDialog* d) {
         if (d != &dialog) return d->reject();
         ++shown;

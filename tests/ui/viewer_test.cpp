@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QTreeWidget>
+#include <optional>
 
 #include "export/export_filter.h"
 #include "platform/errors.h"
@@ -32,6 +33,7 @@
 #include "ui/preview_workspace.h"
 #include "ui/qt_services.h"
 #include "ui/search_dialog.h"
+#include "ui/viewer_services.h"
 #include "ui_test_support.h"
 #include "viewer_fixture.h"
 
@@ -272,9 +274,10 @@ TEST_F(Viewer, SaveKeepsTheReportExtensionAsWrittenAndAsksBeforeReplacingAnother
     }
     EXPECT_EQ(pagesIn("out.vl3"), 6);
     // A name typed without an extension in the dialog gets the report one.
-    SetFileChooser([this](QWidget*, const TvlmFileRequest&) { return dir_.filePath("plain"); });
-    EXPECT_TRUE(f->Save());
-    SetFileChooser(nullptr);
+    {
+        ScopedFileChooser plain([this](QWidget*, const TvlmFileRequest&) { return dir_.filePath("plain"); });
+        EXPECT_TRUE(f->Save());
+    }
     EXPECT_EQ(pagesIn("plain.vl3"), 6);
 }
 
@@ -296,14 +299,14 @@ TEST_F(Viewer, ClosingWithUnsavedPageEditsAsksToSaveThem) {
         EXPECT_TRUE(f);
         EXPECT_EQ(hand.messages, QStringList{QString::fromUtf8("報表的頁面已經變更。\n要儲存變更嗎?")});
     }
-    SetFileChooser([this](QWidget*, const TvlmFileRequest&) { return dir_.filePath("kept.vl3"); });
     {
+        ScopedFileChooser kept(
+            [this](QWidget*, const TvlmFileRequest&) { return dir_.filePath("kept.vl3"); });
         ModalHand hand;
         hand.answer = QMessageBox::Save;
         f->CloseWindow();
         QTRY_VERIFY(f.isNull());
     }
-    SetFileChooser(nullptr);
     TvlmPreviewForm* kept = Open(dir_.filePath("kept.vl3"));
     ASSERT_TRUE(kept);
     EXPECT_EQ(ModelOf(kept).PageCount(), 4);
@@ -347,11 +350,12 @@ TEST_F(Viewer, ExportMenuListsTheFiltersInOrderAndRunsOne) {
     auto saveAs = std::make_unique<SaveAs>();
     saveAs->path = pdf.toStdString();
     SaveAs* answered = saveAs.get();
-    InstallExportDialogs(std::move(saveAs));
+    std::optional<ScopedService<TvlmExportDialogs>> answering;
+    answering.emplace(std::move(saveAs));
     ModalHand hand;
     items.last()->trigger();  // PDF
     EXPECT_EQ(answered->dialogClass, "TvlmPDFExportDialog");
-    InstallQtServices();
+    answering.reset();
     ASSERT_TRUE(QFileInfo::exists(pdf)) << hand.messages.join("\n").toStdString();
     EXPECT_GT(QFileInfo(pdf).size(), 1000);
     EXPECT_FALSE(ModelOf(f).Locked());

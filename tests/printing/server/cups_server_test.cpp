@@ -41,8 +41,9 @@ class CupsServer : public ::testing::Test {
     }
     void TearDown() override {
         SetPrinters(nullptr);
-        InstallPrintingUi(nullptr);
+        printingUi.Restore();
     }
+    PrintingUiSwap printingUi;
 
     static std::string Output(const std::string& queue) { return kServerDir + "/out/" + queue + ".prn"; }
 
@@ -367,7 +368,7 @@ TEST_F(CupsServer, PrinterNamesOutsideBig5StayWhole) {
 TEST_F(CupsServer, RawTextAsksAboutAStoppedPrinterFirst) {
     TvlmPrinters& list = Printers();
     TvlmSystemTextPrinting raw;
-    DecliningPrintingUi& ui = InstallDecliningPrintingUi();
+    DecliningPrintingUi& ui = InstallDecliningPrintingUi(printingUi);
     list.SetPrinterIndex(list.IndexOf("vl3-stopped"));
     EXPECT_FALSE(raw.ReadyToPrint());
     ASSERT_EQ(ui.seen.size(), 1u);
@@ -376,5 +377,5 @@ TEST_F(CupsServer, RawTextAsksAboutAStoppedPrinterFirst) {
     EXPECT_THROW(raw.ReadyToPrint(), plat::Error);
     list.SetPrinterIndex(list.IndexOf("vl3-laser"));
     EXPECT_TRUE(raw.ReadyToPrint());
-    InstallPrintingUi(nullptr);
+    printingUi.Restore();
 }
