@@ -24,11 +24,11 @@ for f in "${files[@]}"; do
   echo "page 1 drawn: $png"
 done
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-  exec build/release/vl3view "${files[@]}"
+  exec build/release/vl3view -- "${files[@]}"
 fi
 shot=/tmp/vl3view-screen.png
 echo "No display: running vl3view under Xvfb for a moment; screenshot: $shot"
 echo "(on a desktop, run: build/release/vl3view FILE.VL3 ...)"
 xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
-  "$0" -qwindowgeometry 1280x900+0+0 "${@:2}" & pid=$!
+  "$0" -- "${@:2}" & pid=$!
   sleep 4; import -window root "$1"; kill $pid' build/release/vl3view "$shot" "${files[@]}"
