@@ -14,16 +14,6 @@
 
 namespace {
 
-std::string Pages(int count) {
-    std::string pages;
-    for (int i = 0; i < count; ++i)
-        pages +=
-            "<TvlmReportPage Name=\"P\"><TvlmMemoView Left=\"0\" Top=\"0\" Width=\"300\" Height=\"20\" "
-            "GroupIndex=\"0\" Memo.Text=\"row " +
-            std::to_string(i) + " total\"/></TvlmReportPage>";
-    return testsupport::ReportXml(pages);
-}
-
 TvlmSearchQuery Text(const char32_t* text) {
     TvlmSearchQuery q;
     q.Text = text;
@@ -46,7 +36,7 @@ std::vector<TvlmSearchHit> Finish(TvlmSearchWorker& w, TvlmSearchWorker::Progres
 
 TEST(SearchWorker, ListsTheLatestSearchInPageOrderAndStopsOnCancel) {
     plat::SetCodePage(950);
-    const std::string xml = Pages(300);
+    const std::string xml = testsupport::RowPagesXml(300);
     TvlmSearchWorker worker([xml] { return testsupport::ReportFromXml(xml); });
 
     worker.Start(Text(U"row"));

@@ -13,16 +13,6 @@
 
 namespace {
 
-std::string Pages(int count) {
-    std::string pages;
-    for (int i = 0; i < count; ++i)
-        pages +=
-            "<TvlmReportPage Name=\"P\"><TvlmMemoView Left=\"0\" Top=\"0\" Width=\"300\" Height=\"20\" "
-            "Memo.Text=\"row " +
-            std::to_string(i) + "\"/></TvlmReportPage>";
-    return testsupport::ReportXml(pages);
-}
-
 // Waits until the worker has drawn count thumbnails in all.
 bool WaitDrawn(TvlmThumbnailWorker& w, int count) {
     for (int i = 0; i < 5000 && w.Drawn() < count; ++i)
@@ -34,7 +24,7 @@ bool WaitDrawn(TvlmThumbnailWorker& w, int count) {
 
 TEST(ThumbnailWorker, DrawsOnlyThePagesAskedForWithinTheBudget) {
     plat::SetCodePage(950);
-    const std::string xml = Pages(200);
+    const std::string xml = testsupport::RowPagesXml(200);
     constexpr size_t kBudget = 100'000;  // about ten thumbnails 40 pixels wide
     TvlmThumbnailWorker worker([xml] { return testsupport::ReportFromXml(xml); }, 40, kBudget);
 

@@ -115,4 +115,14 @@ std::string ReportXml(const std::string& pages) {
            "</previewpages></preparedreport>";
 }
 
+std::string RowPagesXml(int count) {
+    std::string pages;
+    for (int i = 0; i < count; ++i)
+        pages +=
+            "<TvlmReportPage Name=\"P\"><TvlmMemoView Left=\"0\" Top=\"0\" Width=\"300\" Height=\"20\" "
+            "GroupIndex=\"0\" Memo.Text=\"row " +
+            std::to_string(i) + " total\"/></TvlmReportPage>";
+    return ReportXml(pages);
+}
+
 }  // namespace testsupport

@@ -77,5 +77,8 @@ std::string ReadFileBytes(const std::filesystem::path& path);
 std::unique_ptr<TvlmReport> ReportFromXml(const std::string& xml);
 // XML of a report with the given page elements inside <previewpages>.
 std::string ReportXml(const std::string& pages);
+// XML of a report of `count` pages, page i holding one memo "row i total": many small pages
+// for the threads that work through a whole report.
+std::string RowPagesXml(int count);
 
 }  // namespace testsupport
