@@ -18,6 +18,7 @@
 #include "platform/settings_store.h"
 #include "platform/temp_file.h"
 #include "platform/version.h"
+#include "preview/background_load.h"
 #include "storage/load_limits.h"
 #include "ui/app_setup.h"
 #include "ui/localization.h"
@@ -46,6 +47,17 @@ int main(int argc, char** argv) {
         case app::ViewerCommandLine::Action::Open:
             break;
     }
+    std::vector<std::string> limitProblems;
+    try {
+        // Reports larger than the load limits allow open once the user raised them.
+        limitProblems = ReadLoadLimits(plat::SettingsStore());
+    } catch (const plat::Error&) {
+        // An unreadable settings file leaves the defaults.
+    }
+    // The files start loading while the toolkit starts and the windows are made.
+    auto loads = std::make_shared<std::vector<std::unique_ptr<TvlmBackgroundLoad>>>();
+    for (const std::string& name : commandLine.files)
+        loads->push_back(std::make_unique<TvlmBackgroundLoad>(name));
     // Qt sees the program's name only: it would take "-reverse", "-style" or "-platform"
     // among the file names as its own options.
     char programName[] = "vl3view";
@@ -58,13 +70,6 @@ int main(int argc, char** argv) {
     plat::InstallInterruptCleanup();
     // Printed documents come from the PDF writer, like exported ones.
     TvlmPDFPrintOutput::Install();
-    std::vector<std::string> limitProblems;
-    try {
-        // Reports larger than the load limits allow open once the user raised them.
-        limitProblems = ReadLoadLimits(plat::SettingsStore());
-    } catch (const plat::Error&) {
-        // An unreadable settings file leaves the defaults.
-    }
 
     TMainForm form;
     shell::Result registered = shell::Register(QApplication::applicationFilePath().toStdString(),
@@ -78,6 +83,6 @@ int main(int argc, char** argv) {
         QMessageBox::warning(&form, ResText("mbError"), FromAnsi(problem));
     QStringList files;
     for (const std::string& name : commandLine.files) files << QFile::decodeName(name.c_str());
-    QTimer::singleShot(0, &form, [&form, files] { form.OpenFiles(files); });
+    QTimer::singleShot(0, &form, [&form, files, loads] { form.OpenFiles(files, std::move(*loads)); });
     return QApplication::exec();
 }

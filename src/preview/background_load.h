@@ -1,0 +1,64 @@
+// Loading a report file on worker threads, so that the window that asked stays live: the
+// whole report, and meanwhile, for a large file, a report of its first page alone to show
+// until the whole one is there. The reports are built off the window's thread and handed
+// over complete; nothing the window uses is touched by the workers.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class TvlmReport;
+
+class TvlmBackgroundLoad {
+  public:
+    // Starts at once. The load limits in force now are the ones it uses.
+    explicit TvlmBackgroundLoad(std::string fileName);
+    // Stops the work and waits for the workers (they stop within a read).
+    ~TvlmBackgroundLoad();
+    TvlmBackgroundLoad(const TvlmBackgroundLoad&) = delete;
+    TvlmBackgroundLoad& operator=(const TvlmBackgroundLoad&) = delete;
+
+    const std::string& FileName() const { return fileName_; }
+
+    // changed runs on a worker each time the first page or the result becomes available,
+    // and at once, on the calling thread, when one already is.
+    void OnChange(std::function<void()> changed);
+    // The result is not wanted any more: the workers stop at their next read.
+    void Stop();
+
+    // The first page's report once it is there; null before, after it was taken, when the
+    // file gives none (see LoadFirstPageReport) or once the whole report is there.
+    std::unique_ptr<TvlmReport> TakeFirstPage();
+    bool Finished() const;
+
+    struct Result {
+        std::unique_ptr<TvlmReport> report;  // null when the load failed
+        bool existed = false;                // a missing file gives an empty report
+        std::string error;                   // why the load failed (report null)
+        std::string errors;                  // the report's own errors box, when it has one
+    };
+    // The outcome, once Finished; taken once.
+    Result TakeResult();
+
+  private:
+    void LoadFirstPage();
+    void LoadAll();
+    void Changed();
+
+    const std::string fileName_;
+    std::atomic<bool> stop_{false};
+    // Also set once the whole report is there.
+    std::atomic<bool> firstPageStop_{false};
+    mutable std::mutex mutex_;
+    std::function<void()> changed_;
+    std::unique_ptr<TvlmReport> firstPage_;
+    bool firstPageOffered_ = false;
+    bool finished_ = false;
+    Result result_;
+    // Last: they start once everything they use exists.
+    std::thread firstPageThread_, loadThread_;
+};
