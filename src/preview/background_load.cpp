@@ -32,7 +32,13 @@ class StoppableFile : public plat::FileStream {
 
 }  // namespace
 
-TvlmBackgroundLoad::TvlmBackgroundLoad(std::string fileName) : fileName_(std::move(fileName)) {
+TvlmBackgroundLoad::Settings& TvlmBackgroundLoad::Defaults() {
+    static Settings settings{kFirstPageMinFileSize, nullptr};
+    return settings;
+}
+
+TvlmBackgroundLoad::TvlmBackgroundLoad(std::string fileName)
+    : fileName_(std::move(fileName)), settings_(Defaults()) {
     firstPageThread_ = std::thread([this] { LoadFirstPage(); });
     loadThread_ = std::thread([this] { LoadAll(); });
 }
@@ -88,7 +94,8 @@ void TvlmBackgroundLoad::Changed() {
 }
 
 void TvlmBackgroundLoad::LoadFirstPage() {
-    std::unique_ptr<TvlmReport> report = LoadFirstPageReport(fileName_, firstPageStop_);
+    std::unique_ptr<TvlmReport> report =
+        LoadFirstPageReport(fileName_, firstPageStop_, settings_.firstPageMinFileSize);
     if (!report) return;
     {
         std::lock_guard lock(mutex_);
@@ -101,6 +108,7 @@ void TvlmBackgroundLoad::LoadFirstPage() {
 
 void TvlmBackgroundLoad::LoadAll() {
     Result result;
+    if (settings_.beforeWholeLoad) settings_.beforeWholeLoad(stop_);
     try {
         // Gzip files are what this load reads, whether or not the program holds a compressor
         // yet (a load started before the window is made).

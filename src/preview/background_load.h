@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -23,6 +24,16 @@ class TvlmBackgroundLoad {
     TvlmBackgroundLoad& operator=(const TvlmBackgroundLoad&) = delete;
 
     const std::string& FileName() const { return fileName_; }
+
+    // What every load started from now on does; tests change it.
+    struct Settings {
+        // Smaller files get no first page of their own.
+        uint64_t firstPageMinFileSize;
+        // Runs on the worker before the whole load starts (a test holds the load there,
+        // until it is opened or the load stopped).
+        std::function<void(const std::atomic<bool>& stop)> beforeWholeLoad;
+    };
+    static Settings& Defaults();
 
     // changed runs on a worker each time the first page or the result becomes available,
     // and at once, on the calling thread, when one already is.
@@ -50,6 +61,7 @@ class TvlmBackgroundLoad {
     void Changed();
 
     const std::string fileName_;
+    const Settings settings_;
     std::atomic<bool> stop_{false};
     // Also set once the whole report is there.
     std::atomic<bool> firstPageStop_{false};
