@@ -1,5 +1,6 @@
 #include "preview/background_load.h"
 
+#include <algorithm>
 #include <exception>
 #include <new>
 
@@ -17,17 +18,21 @@ struct LoadStopped : std::exception {
 };
 
 // The file as the load reads it, ending the load with LoadStopped once it is not wanted.
+// It counts what it read, for the progress shown meanwhile.
 class StoppableFile : public plat::FileStream {
   public:
-    StoppableFile(const std::string& path, const std::atomic<bool>& stop)
-        : plat::FileStream(path, plat::FileStream::Mode::Read), stop_(stop) {}
+    StoppableFile(const std::string& path, const std::atomic<bool>& stop, std::atomic<uint64_t>& read)
+        : plat::FileStream(path, plat::FileStream::Mode::Read), stop_(stop), read_(read) {}
     size_t Read(void* buffer, size_t n) override {
         if (stop_) throw LoadStopped();
-        return plat::FileStream::Read(buffer, n);
+        const size_t got = plat::FileStream::Read(buffer, n);
+        read_ += got;
+        return got;
     }
 
   private:
     const std::atomic<bool>& stop_;
+    std::atomic<uint64_t>& read_;
 };
 
 }  // namespace
@@ -79,6 +84,11 @@ bool TvlmBackgroundLoad::Finished() const {
     return finished_;
 }
 
+double TvlmBackgroundLoad::Progress() const {
+    const uint64_t size = fileSize_;
+    return size == 0 ? 0.0 : std::min(1.0, static_cast<double>(bytesRead_) / static_cast<double>(size));
+}
+
 TvlmBackgroundLoad::Result TvlmBackgroundLoad::TakeResult() {
     std::lock_guard lock(mutex_);
     return std::move(result_);
@@ -118,7 +128,8 @@ void TvlmBackgroundLoad::LoadAll() {
         report->EngineOptions.SilentMode = true;
         result.existed = plat::FileExists(fileName_);
         if (result.existed) {
-            StoppableFile file(fileName_, stop_);
+            StoppableFile file(fileName_, stop_, bytesRead_);
+            fileSize_ = file.Size();
             report->PreviewPages().LoadFromStream(file, false);
         }
         report->EngineOptions.SilentMode = false;

@@ -45,6 +45,8 @@ class TvlmBackgroundLoad {
     // file gives none (see LoadFirstPageReport) or once the whole report is there.
     std::unique_ptr<TvlmReport> TakeFirstPage();
     bool Finished() const;
+    // How much of the file the whole load has read, 0 to 1.
+    double Progress() const;
 
     struct Result {
         std::unique_ptr<TvlmReport> report;  // null when the load failed
@@ -65,6 +67,7 @@ class TvlmBackgroundLoad {
     std::atomic<bool> stop_{false};
     // Also set once the whole report is there.
     std::atomic<bool> firstPageStop_{false};
+    std::atomic<uint64_t> bytesRead_{0}, fileSize_{0};
     mutable std::mutex mutex_;
     std::function<void()> changed_;
     std::unique_ptr<TvlmReport> firstPage_;

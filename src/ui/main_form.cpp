@@ -82,6 +82,13 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     LoadSettings();
     UpdateWindowActions();
     SetDialogParent(this);
+    progressTimer_ = new QTimer(this);
+    progressTimer_->setInterval(100);
+    connect(progressTimer_, &QTimer::timeout, this, [this] {
+        for (const std::unique_ptr<PendingOpen>& open : pending_)
+            if (open->firstPageForm)
+                open->firstPageForm->ShowLoadingProgress(static_cast<int>(open->load->Progress() * 100));
+    });
 }
 
 TMainForm::~TMainForm() {
@@ -197,13 +204,16 @@ void TMainForm::AdvanceOpens() {
         }
     } while (advanceAgain_);
     advancing_ = false;
+    if (pending_.empty()) progressTimer_->stop();
 }
 
 void TMainForm::ShowFirstPage(PendingOpen& open, std::unique_ptr<TvlmReport> report) {
     ApplyViewerOptions(*report);
     TvlmPreviewForm* form = AddPreviewWindow(open.fileName, std::move(report));
     form->SetLoading(true);
+    form->ShowLoadingProgress(static_cast<int>(open.load->Progress() * 100));
     open.firstPageForm = form;
+    progressTimer_->start();
     // Closed before the file finished loading: nobody waits for it any more.
     open.firstPageWatch = connect(form, &QObject::destroyed, this, [&open] {
         open.firstPageClosed = true;

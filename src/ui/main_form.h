@@ -14,6 +14,7 @@
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
+class QTimer;
 class TvlmReport;
 class TvlmCustomExportFilter;
 class TvlmPreviewForm;
@@ -91,6 +92,8 @@ class TMainForm : public QMainWindow {
     // (and its workers stop) before the reports.
     std::deque<std::unique_ptr<PendingOpen>> pending_;
     bool advancing_ = false, advanceAgain_ = false;
+    // Shows how far the loads behind first pages got.
+    QTimer* progressTimer_ = nullptr;
     bool geometryRestored_ = false;
     bool closeWhenIdle_ = false;
 };

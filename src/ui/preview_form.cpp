@@ -335,9 +335,16 @@ void TvlmPreviewForm::SetLoading(bool loading) {
     ShowPage(preview_->Model().PageNo());
 }
 
+void TvlmPreviewForm::ShowLoadingProgress(int percent) {
+    loadingPercent_ = percent;
+    if (loading_) ShowPage(preview_->Model().PageNo());
+}
+
 void TvlmPreviewForm::ShowPage(int pageNo) {
     if (loading_) {
-        pageLabel_->setText(ResText("pvLoadingFile"));
+        QString text = ResText("pvLoadingFile");
+        if (loadingPercent_ > 0) text += QString(" %1%").arg(loadingPercent_);
+        pageLabel_->setText(text);
         pageBox_->setText(QString::number(pageNo));
         return;
     }

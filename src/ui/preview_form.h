@@ -47,6 +47,8 @@ class TvlmPreviewForm : public QMainWindow {
     // the load being no work of the window's own.
     void SetLoading(bool loading);
     bool Loading() const { return loading_; }
+    // How far the load got, in the status bar.
+    void ShowLoadingProgress(int percent);
     // Pages were added, deleted or edited since the report was loaded or saved.
     bool Modified() const { return modified_; }
 
@@ -129,6 +131,7 @@ class TvlmPreviewForm : public QMainWindow {
     TvlmFindController* findController_ = nullptr;
     bool busy_ = false;
     bool loading_ = false;
+    int loadingPercent_ = 0;
     bool closeAfterWork_ = false;
     bool modified_ = false;
     // The tool bar items long work turned off, to be turned on again afterwards.
