@@ -1,7 +1,47 @@
-// TEMPORARY reference stand-in (whole inflate); replaced by the real tail reader.
+// The end of a prepared-report file's text without inflating all of it. Pages refer to the
+// source pages and the dictionary, which the file keeps last; reading just the last part of
+// a large compressed file lets the viewer draw the first page while the full load runs.
+//
+// The result is provisional: decoding from the middle of a deflate stream has to guess where
+// a block starts, and a wrong guess that happens to decode cleanly to the end would give
+// wrong bytes (very unlikely, never impossible). Callers show what they build from it only
+// until the ordinary load, which checks everything, replaces it.
 #pragma once
+
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+
+// What one InflateTail call spent, for tests and benchmarks.
+struct TailInflateStats {
+    uint64_t tries = 0;        // block starts decoded from
+    uint64_t work = 0;         // bytes decoded plus header symbols read, over all tries
+    uint64_t startBit = 0;     // where the accepted decoding began, in bits from the region's start
+    uint64_t decoded = 0;      // bytes it decoded, the unknown ones included
+    bool budgetSpent = false;  // gave up because the work bound was reached
+};
+
+// Decodes the end of a raw deflate stream from region: the stream's last bytes, from any
+// byte inside it to the byte that holds the end of its final block. The first bit at which
+// a dynamic or stored block starts and from which every block decodes without error up to
+// a final block ending in region's last byte (padding bits zero) is taken as the start.
+// Back-references into the 32 KiB before that start give bytes nobody knows; the result is
+// what was decoded after the last such byte (possibly empty). Nothing when no start works,
+// when the decoded bytes would exceed maxOutput, or when the work bound (a few times
+// maxOutput plus a multiple of region's size) runs out. Safe on any bytes, on any thread.
+std::optional<std::string> InflateTail(std::string_view region, size_t maxOutput,
+                                       TailInflateStats* stats = nullptr);
+
+// The known end of the text of a prepared-report file, read from the file's last
+// compressedBack bytes (and its header) only:
+// - a plain file: its last min(size, compressedBack, maxOutput) bytes;
+// - a gzip file: the deflate data within compressedBack bytes of the trailer, inflated
+//   normally when that reaches the deflate start, through InflateTail otherwise.
+// Nothing when the file cannot be read, is not a gzip layout this system reads, or the tail
+// cannot be decoded within maxOutput; this is an optimisation and never an error the user
+// sees. Callers that do not find what they look for may ask again with a larger
+// compressedBack.
 std::optional<std::string> ReadReportTail(const std::string& fileName, uint64_t compressedBack,
                                           size_t maxOutput);
