@@ -42,8 +42,8 @@ TvlmBackgroundLoad::Settings& TvlmBackgroundLoad::Defaults() {
     return settings;
 }
 
-TvlmBackgroundLoad::TvlmBackgroundLoad(std::string fileName)
-    : fileName_(std::move(fileName)), settings_(Defaults()) {
+TvlmBackgroundLoad::TvlmBackgroundLoad(std::string fileName, bool firstPageOutline)
+    : fileName_(std::move(fileName)), settings_(Defaults()), firstPageOutline_(firstPageOutline) {
     firstPageThread_ = std::thread([this] { LoadFirstPage(); });
     loadThread_ = std::thread([this] { LoadAll(); });
 }
@@ -105,7 +105,7 @@ void TvlmBackgroundLoad::Changed() {
 
 void TvlmBackgroundLoad::LoadFirstPage() {
     std::unique_ptr<TvlmReport> report =
-        LoadFirstPageReport(fileName_, firstPageStop_, settings_.firstPageMinFileSize);
+        LoadFirstPageReport(fileName_, firstPageStop_, {settings_.firstPageMinFileSize, firstPageOutline_});
     if (!report) return;
     {
         std::lock_guard lock(mutex_);

@@ -16,8 +16,9 @@ class TvlmReport;
 
 class TvlmBackgroundLoad {
   public:
-    // Starts at once. The load limits in force now are the ones it uses.
-    explicit TvlmBackgroundLoad(std::string fileName);
+    // Starts at once. The load limits in force now are the ones it uses. firstPageOutline:
+    // the first page's report has the outline too (the window would show it).
+    explicit TvlmBackgroundLoad(std::string fileName, bool firstPageOutline = false);
     // Stops the work and waits for the workers (they stop within a read).
     ~TvlmBackgroundLoad();
     TvlmBackgroundLoad(const TvlmBackgroundLoad&) = delete;
@@ -64,6 +65,7 @@ class TvlmBackgroundLoad {
 
     const std::string fileName_;
     const Settings settings_;
+    const bool firstPageOutline_;
     std::atomic<bool> stop_{false};
     // Also set once the whole report is there.
     std::atomic<bool> firstPageStop_{false};

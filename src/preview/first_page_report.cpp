@@ -87,15 +87,15 @@ std::string ReadHead(const std::string& fileName, const std::atomic<bool>& stop)
     return {};
 }
 
-std::string ReadSections(const std::string& fileName, const std::atomic<bool>& stop) {
+std::string ReadSections(const std::string& fileName, const std::atomic<bool>& stop, bool outline) {
     for (uint64_t reach : kTailReaches) {
         if (stop) return {};
         std::optional<std::string> tail = ReadReportTail(fileName, reach, kMaxTail);
         if (!tail) return {};
-        // The outline and anchors are worth a longer read; the last reach takes what it has.
-        if (tail->find("</previewpages>") == std::string::npos && reach != std::end(kTailReaches)[-1])
-            continue;
-        return SectionsAfterPages(*tail);
+        // An outline is worth a longer read; the last reach takes what it has.
+        const bool last = reach == std::end(kTailReaches)[-1];
+        if (!last && tail->find(outline ? "</anchors>" : "</outline>") == std::string::npos) continue;
+        return SectionsAfterPages(*tail, outline);
     }
     return {};
 }
@@ -137,9 +137,11 @@ std::optional<size_t> FirstPageEnd(std::string_view text) {
     }
 }
 
-std::string SectionsAfterPages(std::string_view tail) {
-    // Sections follow each other in this order; the earliest end found keeps the most.
+std::string SectionsAfterPages(std::string_view tail, bool outline) {
+    // Sections follow each other in this order; the earliest end found keeps the most. The
+    // anchors come along only where nothing else separates them from the outline.
     for (std::string_view marker : {"</previewpages>", "</anchors>", "</outline>"}) {
+        if (!outline && marker != "</outline>") continue;
         const size_t at = tail.find(marker);
         if (at == std::string_view::npos) continue;
         std::string_view rest = tail.substr(at + marker.size());
@@ -156,14 +158,14 @@ std::string SectionsAfterPages(std::string_view tail) {
 }
 
 std::unique_ptr<TvlmReport> LoadFirstPageReport(const std::string& fileName, const std::atomic<bool>& stop,
-                                                uint64_t minFileSize) {
+                                                const TvlmFirstPageOptions& options) {
     try {
         std::error_code ec;
         const uintmax_t size = std::filesystem::file_size(fileName, ec);
-        if (ec || size < minFileSize) return nullptr;
+        if (ec || size < options.minFileSize) return nullptr;
         std::string text = ReadHead(fileName, stop);
         if (text.empty() || stop) return nullptr;
-        std::string sections = ReadSections(fileName, stop);
+        std::string sections = ReadSections(fileName, stop, options.outline);
         if (sections.empty() || stop) return nullptr;
         text += sections;
         auto report = std::make_unique<TvlmReport>();

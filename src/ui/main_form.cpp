@@ -168,7 +168,8 @@ void TMainForm::OpenFiles(const QStringList& fileNames,
         const std::string path = ToPath(name);
         auto it = std::find_if(started.begin(), started.end(),
                                [&path](const auto& load) { return load && load->FileName() == path; });
-        open->load = it != started.end() ? std::move(*it) : std::make_unique<TvlmBackgroundLoad>(path);
+        open->load = it != started.end() ? std::move(*it)
+                                         : std::make_unique<TvlmBackgroundLoad>(path, OutlineShownAtOpen());
         // From the workers: the window's thread takes it from here.
         open->load->OnChange(
             [this] { QMetaObject::invokeMethod(this, &TMainForm::AdvanceOpens, Qt::QueuedConnection); });
@@ -248,6 +249,14 @@ void TMainForm::FinishOpen(PendingOpen& open) {
     // Only files that really opened are worth offering again.
     if (result.existed) AddRecent(QFileInfo(open.fileName).absoluteFilePath());
     (void)form;
+}
+
+bool TMainForm::OutlineShownAtOpen() {
+    try {
+        return plat::SettingsStore().ReadBool(SettingsKey(), "OutlineVisible").value_or(false);
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 void TMainForm::ApplyViewerOptions(TvlmReport& report) {

@@ -46,6 +46,8 @@ class TMainForm : public QMainWindow {
     void ShowAtStart();
     // The settings key path of the viewer's own values.
     static const char* SettingsKey();
+    // Whether windows open with the outline shown, as the last one was left.
+    static bool OutlineShownAtOpen();
 
   protected:
     void dragEnterEvent(QDragEnterEvent* event) override;

@@ -89,18 +89,22 @@ TEST(FirstPageReport, FindsTheEndOfTheFirstPageElement) {
 TEST(FirstPageReport, TakesWholeSectionsFromTheEnd) {
     const std::string end = "<sourcepages><TvlmReportPage/></sourcepages><dictionary/></preparedreport>";
     struct Case {
-        std::string tail, sections;
+        std::string tail, withOutline, without;
     };
+    const std::string outline = "<outline><item/></outline>";
     const Case cases[] = {
-        {"m1/></page9></previewpages><anchors/><outline/>" + end, "<anchors/><outline/>" + end},
-        {"t=\"1\"/></anchors><outline><item/></outline>" + end, "<outline><item/></outline>" + end},
-        {"item/></outline>" + end, end},
+        {"m1/></page9></previewpages><anchors/>" + outline + end, "<anchors/>" + outline + end, end},
+        {"t=\"1\"/></anchors>" + outline + end, outline + end, end},
+        {"item/></outline>" + end, end, end},
         // Not known far enough back, or not the end of a report.
-        {"ages><TvlmReportPage/></sourcepages><dictionary/></preparedreport>", ""},
-        {"</outline>" + end.substr(0, end.size() - 5), ""},
-        {"</outline><dictionary/></preparedreport>", ""},
+        {"ages><TvlmReportPage/></sourcepages><dictionary/></preparedreport>", "", ""},
+        {"</outline>" + end.substr(0, end.size() - 5), "", ""},
+        {"</outline><dictionary/></preparedreport>", "", ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(SectionsAfterPages(c.tail), c.sections) << c.tail;
+    for (const Case& c : cases) {
+        EXPECT_EQ(SectionsAfterPages(c.tail, true), c.withOutline) << c.tail;
+        EXPECT_EQ(SectionsAfterPages(c.tail, false), c.without) << c.tail;
+    }
 }
 
 TEST(FirstPageReport, DrawsTheFirstPageAsTheWholeFileDoes) {
@@ -108,7 +112,7 @@ TEST(FirstPageReport, DrawsTheFirstPageAsTheWholeFileDoes) {
     testsupport::TempDir dir;
     const std::string file = Sample(dir, "report.vl3", "--pages 40");
     std::atomic<bool> stop{false};
-    std::unique_ptr<TvlmReport> first = LoadFirstPageReport(file, stop, 0);
+    std::unique_ptr<TvlmReport> first = LoadFirstPageReport(file, stop, {0, true});
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->PreviewPages().Count(), 1);
     std::unique_ptr<TvlmReport> whole = LoadWhole(file);
@@ -116,13 +120,18 @@ TEST(FirstPageReport, DrawsTheFirstPageAsTheWholeFileDoes) {
     EXPECT_EQ(first->PreviewPages().PageSize(0), whole->PreviewPages().PageSize(0));
     const plat::Bitmap a = DrawFirstPage(*first), b = DrawFirstPage(*whole);
     EXPECT_TRUE(a.Pixels() == b.Pixels());
-    // The outline came along from the end of the file.
+    // The outline came along from the end of the file, when asked for.
     EXPECT_EQ(first->PreviewPages().Outline().Count(), whole->PreviewPages().Outline().Count());
+    EXPECT_GT(first->PreviewPages().Outline().Count(), 0);
+    std::unique_ptr<TvlmReport> bare = LoadFirstPageReport(file, stop, {0, false});
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(bare->PreviewPages().Outline().Count(), 0);
+    EXPECT_TRUE(DrawFirstPage(*bare).Pixels() == b.Pixels());
 
     // Small files load whole instead; a stopped read gives nothing.
     EXPECT_EQ(LoadFirstPageReport(file, stop), nullptr);
     stop = true;
-    EXPECT_EQ(LoadFirstPageReport(file, stop, 0), nullptr);
+    EXPECT_EQ(LoadFirstPageReport(file, stop, {0}), nullptr);
 }
 
 TEST(FirstPageReport, GivesNoneWhereThePageCannotBeHadFromTheEnds) {
@@ -130,18 +139,18 @@ TEST(FirstPageReport, GivesNoneWhereThePageCannotBeHadFromTheEnds) {
     testsupport::TempDir dir;
     std::atomic<bool> stop{false};
     // Every page of the listing shows the page count, known only once all is read.
-    EXPECT_EQ(LoadFirstPageReport(Sample(dir, "listing.vl3", "--listing --pages 20"), stop, 0), nullptr);
+    EXPECT_EQ(LoadFirstPageReport(Sample(dir, "listing.vl3", "--listing --pages 20"), stop, {0}), nullptr);
     // A file cut short, one that is not a report, one that is not there.
     const std::string report = Sample(dir, "report.vl3", "--pages 20");
     std::string bytes = testsupport::ReadFileBytes(report);
     for (size_t keep : {bytes.size() / 2, bytes.size() - 9, size_t{100}}) {
         std::ofstream(dir / "cut.vl3", std::ios::binary)
             .write(bytes.data(), static_cast<std::streamsize>(keep));
-        EXPECT_EQ(LoadFirstPageReport(dir / "cut.vl3", stop, 0), nullptr) << keep;
+        EXPECT_EQ(LoadFirstPageReport(dir / "cut.vl3", stop, {0}), nullptr) << keep;
     }
     std::ofstream(dir / "text.vl3") << "not a report at all";
-    EXPECT_EQ(LoadFirstPageReport(dir / "text.vl3", stop, 0), nullptr);
-    EXPECT_EQ(LoadFirstPageReport(dir / "missing.vl3", stop, 0), nullptr);
+    EXPECT_EQ(LoadFirstPageReport(dir / "text.vl3", stop, {0}), nullptr);
+    EXPECT_EQ(LoadFirstPageReport(dir / "missing.vl3", stop, {0}), nullptr);
 }
 
 namespace {
