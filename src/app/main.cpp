@@ -55,9 +55,10 @@ int main(int argc, char** argv) {
         // An unreadable settings file leaves the defaults.
     }
     // The files start loading while the toolkit starts and the windows are made.
-    auto loads = std::make_shared<std::vector<std::unique_ptr<TvlmBackgroundLoad>>>();
+    std::vector<std::unique_ptr<TvlmBackgroundLoad>> loads;
+    const bool outline = TMainForm::OutlineShownAtOpen();
     for (const std::string& name : commandLine.files)
-        loads->push_back(std::make_unique<TvlmBackgroundLoad>(name));
+        loads.push_back(std::make_unique<TvlmBackgroundLoad>(name, outline));
     // Qt sees the program's name only: it would take "-reverse", "-style" or "-platform"
     // among the file names as its own options.
     char programName[] = "vl3view";
@@ -74,6 +75,10 @@ int main(int argc, char** argv) {
     TMainForm form;
     shell::Result registered = shell::Register(QApplication::applicationFilePath().toStdString(),
                                                shell::UserFolders(), {AppIconSvg(), FileTypeIconSvg()});
+    // Files loaded by now open in the window's first picture of itself; the others follow.
+    QStringList files;
+    for (const std::string& name : commandLine.files) files << QFile::decodeName(name.c_str());
+    form.OpenFiles(files, std::move(loads));
     form.ShowAtStart();
     if (!registered.ok)
         QMessageBox::critical(
@@ -81,8 +86,5 @@ int main(int argc, char** argv) {
             QString("Failed to set data for '%1'").arg(QString::fromStdString(registered.failedValue)));
     for (const std::string& problem : limitProblems)
         QMessageBox::warning(&form, ResText("mbError"), FromAnsi(problem));
-    QStringList files;
-    for (const std::string& name : commandLine.files) files << QFile::decodeName(name.c_str());
-    QTimer::singleShot(0, &form, [&form, files, loads] { form.OpenFiles(files, std::move(*loads)); });
     return QApplication::exec();
 }

@@ -84,6 +84,11 @@ bool TvlmBackgroundLoad::Finished() const {
     return finished_;
 }
 
+bool TvlmBackgroundLoad::FinishedCleanly() const {
+    std::lock_guard lock(mutex_);
+    return finished_ && result_.report && result_.errors.empty();
+}
+
 double TvlmBackgroundLoad::Progress() const {
     const uint64_t size = fileSize_;
     return size == 0 ? 0.0 : std::min(1.0, static_cast<double>(bytesRead_) / static_cast<double>(size));

@@ -46,6 +46,8 @@ class TvlmBackgroundLoad {
     // file gives none (see LoadFirstPageReport) or once the whole report is there.
     std::unique_ptr<TvlmReport> TakeFirstPage();
     bool Finished() const;
+    // Finished with a report and nothing to tell the user.
+    bool FinishedCleanly() const;
     // How much of the file the whole load has read, 0 to 1.
     double Progress() const;
 

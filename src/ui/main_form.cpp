@@ -199,6 +199,11 @@ void TMainForm::AdvanceOpens() {
                     ShowFirstPage(open, std::move(first));
             }
             if (!open.load->Finished()) break;
+            // Before the window shows (files opened at start), only what needs no box.
+            if (!isVisible() && !open.load->FinishedCleanly()) {
+                QTimer::singleShot(0, this, &TMainForm::AdvanceOpens);
+                break;
+            }
             std::unique_ptr<PendingOpen> done = std::move(pending_.front());
             pending_.pop_front();
             FinishOpen(*done);
