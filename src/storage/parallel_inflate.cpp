@@ -455,6 +455,9 @@ PieceDecoder::Outcome PieceDecoder::Run(uint64_t bit, const PiecePlan& plan, Pie
         }
         if (outcome != Outcome::Done) return outcome;
         if (final) {
+            // The stream ends here only when the data does: false starts stop at a final
+            // block often enough that it must prove itself.
+            if ((bit + 7) / 8 != in_.Size()) return Outcome::Bad;
             result.endsStream = true;
             break;
         }
@@ -630,11 +633,16 @@ uint8_t Resolve(Symbol s, const std::array<uint8_t, kWindow>& window) {
 // The work spread on worker threads that are joined whatever happens.
 void RunPassOne(Shared& shared, const std::vector<PiecePlan>& plans, std::vector<PieceResult>& results,
                 unsigned workers) {
+    // The kept pieces first: they write the most memory and take the longest.
+    std::vector<size_t> order(plans.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_partition(order.begin(), order.end(), [&](size_t i) { return plans[i].keep; });
     std::atomic<size_t> next{0};
     auto work = [&] {
         try {
             PieceDecoder decoder(shared);
-            for (size_t i; (i = next.fetch_add(1)) < plans.size();) decoder.Search(plans[i], results[i]);
+            for (size_t k; (k = next.fetch_add(1)) < order.size();)
+                decoder.Search(plans[order[k]], results[order[k]]);
         } catch (const std::bad_alloc&) {
             // The pieces left undone are decoded in order, or the call gives nothing.
         }
