@@ -604,14 +604,17 @@ std::vector<PiecePlan> PlanPieces(size_t size, uint64_t compressedBack, const In
     const size_t tailStart = size - static_cast<size_t>(std::min<uint64_t>(compressedBack, size));
     const size_t bridge = std::min({kBridge, target, tailStart});
     std::vector<size_t> offsets;
-    auto addEven = [&](size_t from, size_t to) {
+    auto addEven = [&](size_t from, size_t to, size_t pieceSize) {
         if (to <= from) return;
-        const size_t count = (to - from + target - 1) / target;
+        const size_t count = (to - from + pieceSize - 1) / pieceSize;
         for (size_t k = 0; k < count; ++k) offsets.push_back(from + (to - from) * k / count);
     };
-    addEven(0, tailStart - bridge);
-    addEven(tailStart - bridge, tailStart);
-    addEven(tailStart, size);
+    addEven(0, tailStart - bridge, target);
+    addEven(tailStart - bridge, tailStart, target);
+    // Kept pieces write every symbol to fresh memory and are slower a byte: the requested
+    // end is spread over all workers.
+    const size_t tail = size - tailStart;
+    addEven(tailStart, size, std::max<size_t>({1, split.minPiece, (tail + workers - 1) / workers}));
     if (offsets.empty()) offsets.push_back(0);
     std::vector<PiecePlan> plans(offsets.size());
     for (size_t i = 0; i < plans.size(); ++i) {
@@ -626,9 +629,21 @@ std::vector<PiecePlan> PlanPieces(size_t size, uint64_t compressedBack, const In
     return plans;
 }
 
-uint8_t Resolve(Symbol s, const std::array<uint8_t, kWindow>& window) {
-    return s < 256 ? static_cast<uint8_t>(s) : window[s - kMarker];
-}
+// What each symbol stands for once the window before a piece is known: bytes themselves,
+// markers the window's bytes.
+class Resolver {
+  public:
+    Resolver() {
+        for (unsigned s = 0; s < 256; ++s) byte_[s] = static_cast<uint8_t>(s);
+    }
+    void SetWindow(const uint8_t* window) { std::memcpy(byte_.data() + kMarker, window, kWindow); }
+    void Resolve(const Symbol* symbols, size_t count, uint8_t* out) const {
+        for (size_t i = 0; i < count; ++i) out[i] = byte_[symbols[i]];
+    }
+
+  private:
+    std::array<uint8_t, 65536> byte_{};
+};
 
 // The work spread on worker threads that are joined whatever happens.
 void RunPassOne(Shared& shared, const std::vector<PiecePlan>& plans, std::vector<PieceResult>& results,
@@ -682,6 +697,7 @@ std::optional<std::string> InflateEnd(std::string_view deflate, uint64_t compres
         // do not are decoded again from there. Then the unknown bytes are filled in.
         PieceDecoder decoder(shared);
         std::array<uint8_t, kWindow> window{};
+        Resolver resolver;
         uint64_t before = 0;
         uint64_t expectStart = 0;
         std::string text;
@@ -706,12 +722,11 @@ std::optional<std::string> InflateEnd(std::string_view deflate, uint64_t compres
                 if (r.output.size() > maxOutput - text.size()) return std::nullopt;
                 const size_t at = text.size();
                 text.resize(at + r.output.size());
-                for (size_t k = 0; k < r.output.size(); ++k)
-                    text[at + k] = static_cast<char>(Resolve(r.output[k], window));
+                resolver.Resolve(r.output.data(), r.output.size(),
+                                 reinterpret_cast<uint8_t*>(text.data() + at));
             }
-            std::array<uint8_t, kWindow> next;
-            for (size_t k = 0; k < kWindow; ++k) next[k] = Resolve(r.last[k], window);
-            window = next;
+            resolver.Resolve(r.last.data(), kWindow, window.data());
+            resolver.SetWindow(window.data());
             before += r.produced;
             expectStart = r.endBit;
             ended = r.endsStream;
