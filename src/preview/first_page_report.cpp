@@ -10,7 +10,7 @@
 #include "platform/codepage.h"
 #include "platform/stream.h"
 #include "storage/gzip_compressor.h"
-#include "storage/gzip_tail.h"
+#include "storage/parallel_inflate.h"
 #include "storage/preview_pages.h"
 #include "storage/report.h"
 
@@ -90,7 +90,7 @@ std::string ReadHead(const std::string& fileName, const std::atomic<bool>& stop)
 std::string ReadSections(const std::string& fileName, const std::atomic<bool>& stop, bool outline) {
     for (uint64_t reach : kTailReaches) {
         if (stop) return {};
-        std::optional<std::string> tail = ReadReportTail(fileName, reach, kMaxTail);
+        std::optional<std::string> tail = ReadFileEnd(fileName, reach, kMaxTail, &stop);
         if (!tail) return {};
         // An outline is worth a longer read; the last reach takes what it has.
         const bool last = reach == std::end(kTailReaches)[-1];

@@ -476,9 +476,12 @@ void TMainForm::LoadSettings() {
 void TMainForm::SaveSettings() const {
     try {
         plat::SettingsStore store;
-        QByteArray g = saveGeometry();
-        store.WriteBinary(SettingsKey(), "Geometry",
-                          std::string_view(g.constData(), static_cast<size_t>(g.size())));
+        // A window not shown yet (files opening at start) has no place of its own to keep.
+        if (isVisible()) {
+            QByteArray g = saveGeometry();
+            store.WriteBinary(SettingsKey(), "Geometry",
+                              std::string_view(g.constData(), static_cast<size_t>(g.size())));
+        }
         for (int i = 0; i < kMaxRecent; ++i) {
             std::string name = "Recent" + std::to_string(i);
             if (i < recent_.size())
