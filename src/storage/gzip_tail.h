@@ -28,9 +28,10 @@ struct TailInflateStats {
 // a dynamic or stored block starts and from which every block decodes without error up to
 // a final block ending in region's last byte (padding bits zero) is taken as the start.
 // Back-references into the 32 KiB before that start give bytes nobody knows; the result is
-// what was decoded after the last such byte (possibly empty). Nothing when no start works,
-// when the decoded bytes would exceed maxOutput, or when the work bound (a few times
-// maxOutput plus a multiple of region's size) runs out. Safe on any bytes, on any thread.
+// what was decoded after the last such byte (possibly empty), at most maxOutput bytes (a
+// start that would give more is passed over). Nothing when no start works or the work
+// bound (a multiple of region's size) runs out. Memory stays near the result's size, however
+// much is decoded. Safe on any bytes, on any thread.
 std::optional<std::string> InflateTail(std::string_view region, size_t maxOutput,
                                        TailInflateStats* stats = nullptr);
 
