@@ -216,6 +216,11 @@ class TailInflater {
     // the result nor be copied from. False when the known part would pass maxOutput.
     bool MakeRoom(size_t more);
     void Reallocate(size_t capacity);
+    void CountOutput() {
+        const uint64_t total = dropped_ + pos_;
+        work_ += (total >> 3) - (counted_ >> 3);
+        counted_ = total;
+    }
 
     const uint8_t* data_;
     const size_t size_;
@@ -225,6 +230,7 @@ class TailInflater {
     uint64_t work_ = 0;
     uint64_t tries_ = 0;
     uint64_t dropped_ = 0;  // output bytes of the current try no longer in the buffer
+    uint64_t counted_ = 0;  // output bytes of the current try counted in work_ (an eighth each)
 
     // Failed block starts, a bit per region bit: a block's decoding never depends on the
     // bytes before it (every distance up to 32 KiB is allowed), so a start that failed once
@@ -351,6 +357,7 @@ TailInflater::Outcome TailInflater::TryFrom(uint64_t bit) {
     pos_ = kWindow;
     knownFrom_ = kWindow;
     dropped_ = 0;
+    counted_ = kWindow;
     tracked_ = true;
 
     for (;;) {
@@ -438,7 +445,7 @@ TailInflater::Outcome TailInflater::StoredBlock(uint64_t& bit) {
     if (tracked_) std::memset(known_.get() + pos_, 1, len);
     pos_ += len;
     if (tracked_ && pos_ - knownFrom_ >= kWindow) tracked_ = false;
-    work_ += len / 8;
+    CountOutput();
     bit = (at + len) * 8;
     return Outcome::Done;
 }
@@ -495,12 +502,11 @@ bool TailInflater::ReadDynamicTables(uint64_t& bit) {
 }
 
 TailInflater::Outcome TailInflater::CodedBlock(uint64_t& bit) {
-    const uint64_t before = dropped_ + pos_;
     Outcome outcome;
     do {
         outcome = tracked_ ? DecodeCodes<true>(bit) : DecodeCodes<false>(bit);
     } while (outcome == Outcome::Switch);
-    work_ += (dropped_ + pos_ - before) / 8;
+    CountOutput();
     return outcome;
 }
 
@@ -529,6 +535,15 @@ TailInflater::Outcome TailInflater::DecodeCodes(uint64_t& bit) {
         if (capacity_ - pos < kMaxMatch + kCopySlack) {
             pos_ = pos;
             knownFrom_ = knownFrom;
+            // One block of repetitive text can decode to far more than fits; the bound on
+            // the work holds inside it too.
+            work_ += symbols;
+            symbols = 0;
+            CountOutput();
+            if (work_ > budget_) {
+                outcome = Outcome::Bad;
+                break;
+            }
             if (!MakeRoom(kMaxMatch)) {
                 outcome = Outcome::TooLarge;
                 break;
@@ -582,6 +597,9 @@ TailInflater::Outcome TailInflater::DecodeCodes(uint64_t& bit) {
                     std::memcpy(to + i, from + i, 8);
                     std::memcpy(toKnown + i, fromKnown + i, 8);
                 }
+            } else if (distance == 1) {
+                std::memset(to, from[0], len);
+                std::memset(toKnown, fromKnown[0], len);
             } else {
                 for (size_t i = 0; i < len; ++i) {
                     to[i] = from[i];
