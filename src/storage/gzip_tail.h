@@ -17,7 +17,7 @@
 // What one InflateTail call spent, for tests and benchmarks.
 struct TailInflateStats {
     uint64_t tries = 0;        // block starts decoded from
-    uint64_t work = 0;         // bytes decoded plus header symbols read, over all tries
+    uint64_t work = 0;         // symbols read, table entries built, an eighth of the bytes decoded
     uint64_t startBit = 0;     // where the accepted decoding began, in bits from the region's start
     uint64_t decoded = 0;      // bytes it decoded, the unknown ones included
     bool budgetSpent = false;  // gave up because the work bound was reached
