@@ -203,6 +203,35 @@ TEST(InflateTailTest, AFullFlushMakesEverythingAfterItKnown) {
     }
 }
 
+// Small pieces each ended by a full flush: zlib codes most of them as fixed blocks, which
+// are never a start but must decode exactly once decoding runs.
+TEST(InflateTailTest, FixedBlocksDecodeExactlyAfterAStart) {
+    const std::string text = ReportText(100);
+    z_stream z{};
+    ASSERT_EQ(deflateInit2(&z, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string deflated(2 * text.size() + 4096, '\0');
+    z.next_out = reinterpret_cast<Bytef*>(deflated.data());
+    z.avail_out = static_cast<uInt>(deflated.size());
+    constexpr size_t kPiece = 60;
+    int fixedBlocks = 0;
+    for (size_t at = 0; at < text.size(); at += kPiece) {
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()) + at);
+        z.avail_in = static_cast<uInt>(std::min<size_t>(kPiece, text.size() - at));
+        const size_t blockAt = z.total_out;
+        const bool last = at + kPiece >= text.size();
+        ASSERT_EQ(deflate(&z, last ? Z_FINISH : Z_FULL_FLUSH), last ? Z_STREAM_END : Z_OK);
+        if ((static_cast<unsigned char>(deflated[blockAt]) >> 1 & 3) == 1) ++fixedBlocks;
+    }
+    deflated.resize(z.total_out);
+    deflateEnd(&z);
+    ASSERT_GT(fixedBlocks, 100);
+
+    auto tail = InflateTail(std::string_view(deflated).substr(deflated.size() / 2), 64 << 20);
+    ASSERT_TRUE(tail);
+    EXPECT_TRUE(IsSuffix(text, *tail));
+    EXPECT_GE(tail->size(), text.size() / 3);
+}
+
 TEST(InflateTailTest, MaxOutputBoundsTheResult) {
     const std::string text = RandomBytes(300000);
     const std::string deflated = RawDeflate(text, kDeflaters[5]);
