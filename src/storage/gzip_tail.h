@@ -6,6 +6,12 @@
 // a block starts, and a wrong guess that happens to decode cleanly to the end would give
 // wrong bytes (very unlikely, never impossible). Callers show what they build from it only
 // until the ordinary load, which checks everything, replaces it.
+//
+// What comes back depends on how the file was compressed. Report text repeats itself so
+// much that its common phrases are copies of copies reaching back to the file's beginning;
+// copied from before the start found, they stay unknown however far decoding goes, and the
+// known end is a few bytes. Only a full flush (after which nothing refers to what came
+// before) makes everything after it known.
 #pragma once
 
 #include <cstddef>
@@ -42,7 +48,6 @@ std::optional<std::string> InflateTail(std::string_view region, size_t maxOutput
 //   normally when that reaches the deflate start, through InflateTail otherwise.
 // Nothing when the file cannot be read, is not a gzip layout this system reads, or the tail
 // cannot be decoded within maxOutput; this is an optimisation and never an error the user
-// sees. Callers that do not find what they look for may ask again with a larger
-// compressedBack.
+// sees. A larger compressedBack helps when it reaches a full flush or the deflate start.
 std::optional<std::string> ReadReportTail(const std::string& fileName, uint64_t compressedBack,
                                           size_t maxOutput);
