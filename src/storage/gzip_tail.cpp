@@ -199,8 +199,9 @@ class TailInflater {
         if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
         return w >> (bit & 7);
     }
-    bool LooksLikeDynamicHeader(uint64_t bit) const;
-    bool LooksLikeStoredHeader(uint64_t bit) const;
+    // Quick tests of a block start at bit, whose next 57 bits are w.
+    bool LooksLikeDynamicHeader(uint64_t bit, uint64_t w) const;
+    bool LooksLikeStoredHeader(uint64_t bit, uint64_t w) const;
     bool Failed(uint64_t bit) const { return (failed_[bit >> 6] >> (bit & 63)) & 1; }
     void MarkVisitedFailed();
 
@@ -215,6 +216,11 @@ class TailInflater {
     // the result nor be copied from. False when the known part would pass maxOutput.
     bool MakeRoom(size_t more);
     void Reallocate(size_t capacity);
+    void CountOutput() {
+        const uint64_t total = dropped_ + pos_;
+        work_ += (total >> 3) - (counted_ >> 3);
+        counted_ = total;
+    }
 
     const uint8_t* data_;
     const size_t size_;
@@ -224,6 +230,7 @@ class TailInflater {
     uint64_t work_ = 0;
     uint64_t tries_ = 0;
     uint64_t dropped_ = 0;  // output bytes of the current try no longer in the buffer
+    uint64_t counted_ = 0;  // output bytes of the current try counted in work_ (an eighth each)
 
     // Failed block starts, a bit per region bit: a block's decoding never depends on the
     // bytes before it (every distance up to 32 KiB is allowed), so a start that failed once
@@ -246,6 +253,7 @@ class TailInflater {
     size_t pos_ = 0;
     size_t knownFrom_ = 0;  // where the known end of the output begins
     bool tracked_ = true;
+    bool windowDirty_ = true;  // the first kWindow bytes no longer say "unknown"
 };
 
 TailInflater::TailInflater(const uint8_t* data, size_t size, size_t maxOutput)
@@ -258,8 +266,7 @@ TailInflater::TailInflater(const uint8_t* data, size_t size, size_t maxOutput)
       budget_(64 * uint64_t{size} + (8u << 20)),
       failed_((endBit_ >> 6) + 1, 0) {}
 
-bool TailInflater::LooksLikeDynamicHeader(uint64_t bit) const {
-    const uint64_t w = Peek(bit);
+bool TailInflater::LooksLikeDynamicHeader(uint64_t bit, uint64_t w) const {
     if (((w >> 1) & 3) != 2) return false;
     if (((w >> 3) & 31) > 29 || ((w >> 8) & 31) > 29) return false;
     const unsigned codeLengthCount = static_cast<unsigned>((w >> 13) & 15) + 4;
@@ -269,8 +276,8 @@ bool TailInflater::LooksLikeDynamicHeader(uint64_t bit) const {
     return kraft == 128;  // the code-length code must be complete
 }
 
-bool TailInflater::LooksLikeStoredHeader(uint64_t bit) const {
-    if (((Peek(bit) >> 1) & 3) != 0) return false;
+bool TailInflater::LooksLikeStoredHeader(uint64_t bit, uint64_t w) const {
+    if (((w >> 1) & 3) != 0) return false;
     const uint64_t at = (bit + 3 + 7) / 8;
     if (at + 4 > size_) return false;
     const unsigned len = data_[at] | (data_[at + 1] << 8);
@@ -286,22 +293,23 @@ std::optional<std::string> TailInflater::Run(TailInflateStats* stats) {
     std::optional<std::string> result;
     bool spent = false;
     for (uint64_t bit = 0; bit + 3 <= endBit_ && !result; ++bit) {
-        if (!LooksLikeDynamicHeader(bit) && !LooksLikeStoredHeader(bit)) continue;
+        const uint64_t w = Peek(bit);
+        if (w & 2) continue;  // fixed or reserved: no start to begin from
+        if (!(w & 4) ? !LooksLikeStoredHeader(bit, w) : !LooksLikeDynamicHeader(bit, w)) continue;
         if (Failed(bit)) continue;
         if (work_ > budget_) {
             spent = true;
             break;
         }
+        // A start whose known end passes maxOutput is given up like a failed one, though
+        // not remembered as failed: a later start may give less.
         const Outcome outcome = TryFrom(bit);
-        if (outcome == Outcome::Done) {
-            if (pos_ - knownFrom_ > maxOutput_) break;
+        if (outcome == Outcome::Done && pos_ - knownFrom_ <= maxOutput_) {
             result.emplace(reinterpret_cast<const char*>(out_.get()) + knownFrom_, pos_ - knownFrom_);
             if (stats) {
                 stats->startBit = bit;
                 stats->decoded = dropped_ + pos_ - kWindow;
             }
-        } else if (outcome == Outcome::TooLarge) {
-            break;
         }
         spent = work_ > budget_;
         if (spent) break;
@@ -338,12 +346,18 @@ TailInflater::Outcome TailInflater::TryFrom(uint64_t bit) {
     if (knownCapacity_ < capacity_) {
         known_.reset(new uint8_t[capacity_]);
         knownCapacity_ = capacity_;
+        windowDirty_ = true;
     }
-    std::memset(known_.get(), 0, kWindow);
-    std::memset(out_.get(), 0, kWindow);
+    // Most tries fail within a few bytes and leave the unknown window as it was.
+    if (windowDirty_) {
+        std::memset(known_.get(), 0, kWindow);
+        std::memset(out_.get(), 0, kWindow);
+        windowDirty_ = false;
+    }
     pos_ = kWindow;
     knownFrom_ = kWindow;
     dropped_ = 0;
+    counted_ = kWindow;
     tracked_ = true;
 
     for (;;) {
@@ -409,6 +423,7 @@ bool TailInflater::MakeRoom(size_t more) {
         pos_ -= keepFrom;
         knownFrom_ -= keepFrom;
         dropped_ += keepFrom;
+        windowDirty_ = true;
         if (need <= capacity_ - pos_) return true;
     }
     if (pos_ - knownFrom_ + more > maxOutput_ + kMaxMatch) return false;
@@ -430,7 +445,7 @@ TailInflater::Outcome TailInflater::StoredBlock(uint64_t& bit) {
     if (tracked_) std::memset(known_.get() + pos_, 1, len);
     pos_ += len;
     if (tracked_ && pos_ - knownFrom_ >= kWindow) tracked_ = false;
-    work_ += len / 8;
+    CountOutput();
     bit = (at + len) * 8;
     return Outcome::Done;
 }
@@ -487,12 +502,11 @@ bool TailInflater::ReadDynamicTables(uint64_t& bit) {
 }
 
 TailInflater::Outcome TailInflater::CodedBlock(uint64_t& bit) {
-    const uint64_t before = dropped_ + pos_;
     Outcome outcome;
     do {
         outcome = tracked_ ? DecodeCodes<true>(bit) : DecodeCodes<false>(bit);
     } while (outcome == Outcome::Switch);
-    work_ += (dropped_ + pos_ - before) / 8;
+    CountOutput();
     return outcome;
 }
 
@@ -521,6 +535,15 @@ TailInflater::Outcome TailInflater::DecodeCodes(uint64_t& bit) {
         if (capacity_ - pos < kMaxMatch + kCopySlack) {
             pos_ = pos;
             knownFrom_ = knownFrom;
+            // One block of repetitive text can decode to far more than fits; the bound on
+            // the work holds inside it too.
+            work_ += symbols;
+            symbols = 0;
+            CountOutput();
+            if (work_ > budget_) {
+                outcome = Outcome::Bad;
+                break;
+            }
             if (!MakeRoom(kMaxMatch)) {
                 outcome = Outcome::TooLarge;
                 break;
@@ -574,6 +597,9 @@ TailInflater::Outcome TailInflater::DecodeCodes(uint64_t& bit) {
                     std::memcpy(to + i, from + i, 8);
                     std::memcpy(toKnown + i, fromKnown + i, 8);
                 }
+            } else if (distance == 1) {
+                std::memset(to, from[0], len);
+                std::memset(toKnown, fromKnown[0], len);
             } else {
                 for (size_t i = 0; i < len; ++i) {
                     to[i] = from[i];

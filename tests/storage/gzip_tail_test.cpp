@@ -203,6 +203,35 @@ TEST(InflateTailTest, AFullFlushMakesEverythingAfterItKnown) {
     }
 }
 
+// Small pieces each ended by a full flush: zlib codes most of them as fixed blocks, which
+// are never a start but must decode exactly once decoding runs.
+TEST(InflateTailTest, FixedBlocksDecodeExactlyAfterAStart) {
+    const std::string text = ReportText(100);
+    z_stream z{};
+    ASSERT_EQ(deflateInit2(&z, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string deflated(2 * text.size() + 4096, '\0');
+    z.next_out = reinterpret_cast<Bytef*>(deflated.data());
+    z.avail_out = static_cast<uInt>(deflated.size());
+    constexpr size_t kPiece = 60;
+    int fixedBlocks = 0;
+    for (size_t at = 0; at < text.size(); at += kPiece) {
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()) + at);
+        z.avail_in = static_cast<uInt>(std::min<size_t>(kPiece, text.size() - at));
+        const size_t blockAt = z.total_out;
+        const bool last = at + kPiece >= text.size();
+        ASSERT_EQ(deflate(&z, last ? Z_FINISH : Z_FULL_FLUSH), last ? Z_STREAM_END : Z_OK);
+        if ((static_cast<unsigned char>(deflated[blockAt]) >> 1 & 3) == 1) ++fixedBlocks;
+    }
+    deflated.resize(z.total_out);
+    deflateEnd(&z);
+    ASSERT_GT(fixedBlocks, 100);
+
+    auto tail = InflateTail(std::string_view(deflated).substr(deflated.size() / 2), 64 << 20);
+    ASSERT_TRUE(tail);
+    EXPECT_TRUE(IsSuffix(text, *tail));
+    EXPECT_GE(tail->size(), text.size() / 3);
+}
+
 TEST(InflateTailTest, MaxOutputBoundsTheResult) {
     const std::string text = RandomBytes(300000);
     const std::string deflated = RawDeflate(text, kDeflaters[5]);
@@ -241,6 +270,65 @@ TEST(InflateTailTest, HostileRegionsGiveNothingQuickly) {
         EXPECT_FALSE(InflateTail(c.region, 64 << 20, &stats));
         EXPECT_LT(stats.work, 16 * c.region.size() + (1 << 20));
     }
+}
+
+// Deflate bits, least significant first; Huffman codes go most significant bit first.
+class BitWriter {
+  public:
+    void Bits(uint32_t value, int count) {
+        for (int i = 0; i < count; ++i) Bit((value >> i) & 1);
+    }
+    void Code(uint32_t code, int length) {
+        for (int i = length - 1; i >= 0; --i) Bit((code >> i) & 1);
+    }
+    const std::string& Bytes() const { return bytes_; }
+
+  private:
+    void Bit(int b) {
+        if (used_ % 8 == 0) bytes_ += '\0';
+        bytes_.back() = static_cast<char>(bytes_.back() | (b << (used_ % 8)));
+        ++used_;
+    }
+    std::string bytes_;
+    size_t used_ = 0;
+};
+
+// A block of copies of 258 bytes at distance 1, two bits each, and no literal: all of it
+// comes from the unknown window. Memory stays small (only the last 32 KiB are kept) and the
+// work bound ends it inside the block.
+TEST(InflateTailTest, ABombOfUnknownCopiesStopsAtTheWorkBound) {
+    BitWriter w;
+    w.Bits(0, 1);   // not final
+    w.Bits(2, 2);   // dynamic
+    w.Bits(29, 5);  // 286 literal/length codes
+    w.Bits(0, 5);   // one distance code
+    w.Bits(14, 4);  // 18 code-length code lengths
+    // In the order 16 17 18 0 8 7 9 6 10 5 11 4 12 3 13 2 14 1: symbols 0, 1, 2 and 18 get
+    // two bits each (codes 00, 01, 10, 11).
+    for (int len : {0, 0, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2}) w.Bits(len, 3);
+    const auto zeros = [&w](int n) {
+        while (n > 0) {
+            const int run = std::min(n, 138);
+            w.Code(3, 2);
+            w.Bits(run - 11, 7);
+            n -= run;
+        }
+    };
+    w.Code(2, 2);  // literal 0: two bits
+    zeros(255);
+    w.Code(2, 2);  // end of block: two bits
+    zeros(28);
+    w.Code(1, 2);  // length 258: one bit
+    w.Code(1, 2);  // distance 1: one bit
+    // Codes: length 258 is 0, literal 0 is 10, end of block 11; distance 1 is 0.
+    for (int i = 0; i < 1 << 20; ++i) w.Code(0, 2);
+    const std::string region = w.Bytes();
+
+    TailInflateStats stats;
+    auto tail = InflateTail(region, 64 << 20, &stats);
+    EXPECT_FALSE(tail);
+    EXPECT_TRUE(stats.budgetSpent);
+    EXPECT_LT(stats.work, 64 * region.size() + (9 << 20));
 }
 
 // One small block, repeated: every copy is a block start that decodes cleanly to the end.
