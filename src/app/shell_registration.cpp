@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -38,22 +39,31 @@ std::string ReadFile(const fs::path& path) {
     return s.str();
 }
 
-// Writes next to the target and renames, so a reader never sees half a file.
-bool WriteFile(const fs::path& path, const std::string& text, bool executable = false) {
+enum class Written { Unchanged, Changed, Failed };
+
+// Writes next to the target and renames, so a reader never sees half a file. A file that
+// already says the same is left alone: the viewer registers on every start, and rewriting
+// unchanged files would make the desktop's databases be rebuilt each time for nothing.
+Written WriteFile(const fs::path& path, const std::string& text, bool executable = false) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<uintmax_t>(st.st_size) == text.size() && (!executable || (st.st_mode & S_IXUSR)) &&
+        ReadFile(path) == text)
+        return Written::Unchanged;
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
     fs::path temp = path;
     temp += ".tmp";
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
+        if (!out) return Written::Failed;
         out << text;
-        if (!out.flush()) return false;
+        if (!out.flush()) return Written::Failed;
     }
     if (executable) ::chmod(temp.c_str(), 0755);
     fs::rename(temp, path, ec);
     if (ec) fs::remove(temp, ec);
-    return !ec;
+    return ec ? Written::Failed : Written::Changed;
 }
 
 // The desktop folder from user-dirs.dirs ("$HOME/Desktop" style values), else ~/Desktop
@@ -236,12 +246,15 @@ std::string SetIniValue(const std::string& text, const std::string& group, const
 Result Register(const std::string& program, const Folders& folders, const Icons& icons,
                 bool refreshDatabases) {
     Result result;
+    bool mimeChanged = false, entryChanged = false;
     auto write = [&result](const fs::path& path, const std::string& text, bool executable = false) {
-        if (!result.ok) return;
-        if (!WriteFile(path, text, executable)) {
+        if (!result.ok) return false;
+        const Written w = WriteFile(path, text, executable);
+        if (w == Written::Failed) {
             result.ok = false;
             result.failedValue = path.string();
         }
+        return w == Written::Changed;
     };
     fs::path data(folders.dataHome);
     std::string mime =
@@ -258,13 +271,14 @@ Result Register(const std::string& program, const Folders& folders, const Icons&
         "    <root-XML namespaceURI=\"\" localName=\"preparedreport\"/>\n"
         "  </mime-type>\n"
         "</mime-info>\n";
-    write(data / "mime/packages/vl3view.xml", mime);
+    mimeChanged = write(data / "mime/packages/vl3view.xml", mime);
     write(data / "icons/hicolor/scalable/apps/vl3view.svg", icons.app);
     write(data / "icons/hicolor/scalable/mimetypes/application-x-velmar3-report.svg", icons.fileType);
     // The program path is the one value here that comes from outside; one the entry cannot
     // hold as it is leaves the entry, its association and the launcher unwritten.
     if (FitsDesktopEntry(program)) {
-        write(data / "applications" / kDesktopId, DesktopEntry("Velmar3 報表檔讀取工具", program, false));
+        entryChanged =
+            write(data / "applications" / kDesktopId, DesktopEntry("Velmar3 報表檔讀取工具", program, false));
         fs::path mimeapps = fs::path(folders.configHome) / "mimeapps.list";
         write(mimeapps, SetIniValue(ReadFile(mimeapps), "Default Applications", kMimeType, kDesktopId));
         if (!folders.desktop.empty())
@@ -274,9 +288,14 @@ Result Register(const std::string& program, const Folders& folders, const Icons&
         std::fprintf(stderr, "vl3view: 程式路徑含有控制字元或不是 UTF-8 文字，未寫入桌面項目與捷徑: %s\n",
                      Printable(program).c_str());
     }
+    // A database is also built when it is missing: its tool may have been installed since
+    // the files were written.
+    std::error_code ec;
     if (result.ok && refreshDatabases) {
-        RunQuietly("update-mime-database", (data / "mime").string());
-        RunQuietly("update-desktop-database", (data / "applications").string());
+        if (mimeChanged || !fs::exists(data / "mime/mime.cache", ec))
+            RunQuietly("update-mime-database", (data / "mime").string());
+        if (entryChanged || !fs::exists(data / "applications/mimeinfo.cache", ec))
+            RunQuietly("update-desktop-database", (data / "applications").string());
     }
     return result;
 }

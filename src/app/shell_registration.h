@@ -38,8 +38,10 @@ struct Icons {
 };
 
 // Writes every file, with the names and texts of the installed ones (so that the user's
-// copies take their place rather than adding to them). The MIME and desktop databases are
-// refreshed when their tools are installed (run directly, never through a shell).
+// copies take their place rather than adding to them); a file that already holds its text
+// is not touched. The MIME and desktop databases are refreshed when their tools are
+// installed (run directly, never through a shell), and only when their files changed or
+// the database is missing.
 Result Register(const std::string& program, const Folders& folders, const Icons& icons,
                 bool refreshDatabases = true);
 

@@ -135,22 +135,28 @@ class FontRegistry {
         return *face;
     }
 
-    // A face with the base's weight and slant that has c, or nullptr.
+    // A face with the base's weight and slant that has c, or nullptr. Fontconfig ranks the
+    // fonts that have c before those that lack it and otherwise in the same order whatever
+    // c is, so the order is sorted once per kind of request and each new character only
+    // looks for the first font in it that has the character: sorting every installed font
+    // again for each character of a page was most of the time the first page took.
     const FontFace* FallbackFor(const FontFace& base, char32_t c) {
-        const FcPatternHandle pattern(FcPatternCreate());
-        if (PrefersMingFallback(c)) {
-            FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(kMingFamily));
-            FcPatternAddString(pattern.get(), FC_LANG, reinterpret_cast<const FcChar8*>("zh-tw"));
+        const bool ming = PrefersMingFallback(c);
+        auto key = std::make_tuple(base.FamilyName(), ming, base.wantBold_, base.wantItalic_);
+        auto order = fallbackOrders_.find(key);
+        if (order == fallbackOrders_.end()) {
+            const FcPatternHandle pattern(FcPatternCreate());
+            if (ming) {
+                FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(kMingFamily));
+                FcPatternAddString(pattern.get(), FC_LANG, reinterpret_cast<const FcChar8*>("zh-tw"));
+            }
+            FcPatternAddString(pattern.get(), FC_FAMILY,
+                               reinterpret_cast<const FcChar8*>(base.FamilyName().c_str()));
+            order = fallbackOrders_
+                        .emplace(std::move(key), Sorted(pattern.get(), base.wantBold_, base.wantItalic_))
+                        .first;
         }
-        FcPatternAddString(pattern.get(), FC_FAMILY,
-                           reinterpret_cast<const FcChar8*>(base.FamilyName().c_str()));
-        {
-            // The pattern keeps its own copy of the set.
-            const FcCharSetHandle chars(FcCharSetCreate());
-            FcCharSetAddChar(chars.get(), c);
-            FcPatternAddCharSet(pattern.get(), FC_CHARSET, chars.get());
-        }
-        return Best(pattern.get(), base.wantBold_, base.wantItalic_, c);
+        return FirstThatLoads(order->second.get(), base.wantBold_, base.wantItalic_, c);
     }
 
   private:
@@ -167,6 +173,7 @@ class FontRegistry {
         std::atexit([] {
             FontRegistry& registry = Instance();
             std::lock_guard lock(registry.mutex);
+            registry.fallbackOrders_.clear();
             registry.config_.reset();
         });
     }
@@ -205,15 +212,23 @@ class FontRegistry {
     // The first face in fontconfig's order for the pattern that loads (and has c when c is
     // not 0); a broken file is passed over for the next candidate.
     const FontFace* Best(FcPattern* pattern, bool bold, bool italic, char32_t c) {
-        if (!config_) return nullptr;
+        const FcFontSetHandle sorted = Sorted(pattern, bold, italic);
+        return FirstThatLoads(sorted.get(), bold, italic, c);
+    }
+
+    // Every installed font in fontconfig's order for the pattern with that weight and slant.
+    FcFontSetHandle Sorted(FcPattern* pattern, bool bold, bool italic) {
+        if (!config_) return FcFontSetHandle();
         FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
         FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
         FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
         FcConfigSubstitute(config_.get(), pattern, FcMatchPattern);
         FcDefaultSubstitute(pattern);
         FcResult result = FcResultNoMatch;
-        const FcFontSetHandle sorted(FcFontSort(config_.get(), pattern, FcFalse, nullptr, &result));
-        FcFontSet* set = sorted.get();
+        return FcFontSetHandle(FcFontSort(config_.get(), pattern, FcFalse, nullptr, &result));
+    }
+
+    const FontFace* FirstThatLoads(FcFontSet* set, bool bold, bool italic, char32_t c) {
         if (!set) return nullptr;
         const FontFace* found = nullptr;
         for (int i = 0; i < set->nfont && !found; ++i) {
@@ -346,6 +361,8 @@ class FontRegistry {
     std::string configPath_;
     std::map<std::tuple<std::string, int, bool, bool>, std::unique_ptr<FontFace>> faces_;
     std::map<std::tuple<int, std::string, bool, bool, int32_t>, const FontFace*> requests_;
+    // Fallback candidates by base family, Ming first or not, weight and slant.
+    std::map<std::tuple<std::string, bool, bool, bool>, FcFontSetHandle> fallbackOrders_;
 };
 
 std::string FontConfigPath() {

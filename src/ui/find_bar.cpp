@@ -8,6 +8,7 @@
 #include <QToolButton>
 
 #include "platform/codepage.h"
+#include "ui/clear_button.h"
 #include "ui/localization.h"
 
 TvlmFindBar::TvlmFindBar(QWidget* parent) : QWidget(parent) {
@@ -17,7 +18,7 @@ TvlmFindBar::TvlmFindBar(QWidget* parent) : QWidget(parent) {
     edit_ = new QLineEdit(this);
     edit_->setObjectName("FindBarE");
     edit_->setPlaceholderText(ResText("fdPlaceholder"));
-    edit_->setClearButtonEnabled(true);
+    EnableClearButtonWhenShown(*edit_);
     edit_->setMinimumWidth(220);
     edit_->installEventFilter(this);
     row->addWidget(edit_);

@@ -4,10 +4,11 @@
 #include <QLineEdit>
 #include <QSplitter>
 #include <QTimer>
-#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <vector>
+
+#include "ui/clear_button.h"
 
 TvlmOutlineFilter::TvlmOutlineFilter(QTreeWidget& tree) : QObject(&tree), tree_(tree) {
     auto* splitter = qobject_cast<QSplitter*>(tree.parentWidget());
@@ -18,9 +19,7 @@ TvlmOutlineFilter::TvlmOutlineFilter(QTreeWidget& tree) : QObject(&tree), tree_(
     box_->setObjectName("OutlineFilterE");
     box_->setPlaceholderText(QString::fromUtf8("篩選大綱"));
     box_->setAccessibleName(QString::fromUtf8("篩選大綱"));
-    box_->setClearButtonEnabled(true);
-    for (QToolButton* clear : box_->findChildren<QToolButton*>())
-        clear->setAccessibleName(QString::fromUtf8("清除"));
+    EnableClearButtonWhenShown(*box_, QString::fromUtf8("清除"));
     auto* layout = new QVBoxLayout(panel_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);

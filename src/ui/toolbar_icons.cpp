@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPolygonF>
+#include <map>
 
 namespace {
 
@@ -195,9 +196,13 @@ QPixmap Render(TvlmGlyph g, int size) {
 }  // namespace
 
 QIcon ToolbarIcon(TvlmGlyph glyph) {
-    QIcon icon;
-    for (int size : {16, 24, 32, 48}) icon.addPixmap(Render(glyph, size));
-    return icon;
+    // Drawn once per process: every preview window's tool bar asks for the same pictures.
+    // Kept to the end, never destroyed after the application object that made them.
+    static auto* made = new std::map<TvlmGlyph, QIcon>;
+    auto [at, added] = made->try_emplace(glyph);
+    if (added)
+        for (int size : {16, 24, 32, 48}) at->second.addPixmap(Render(glyph, size));
+    return at->second;
 }
 
 namespace {
@@ -218,8 +223,12 @@ std::string FileTypeIconSvg() {
 }
 
 QIcon AppIcon() {
-    QIcon icon;
-    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
-        icon.addFile(QString(":/icons/%1x%1/apps/vl3view.png").arg(size), QSize(size, size));
-    return icon;
+    // Decoded once (each window and the application take it); kept like the glyphs above.
+    static const QIcon* icon = [] {
+        auto* made = new QIcon;
+        for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+            made->addFile(QString(":/icons/%1x%1/apps/vl3view.png").arg(size), QSize(size, size));
+        return made;
+    }();
+    return *icon;
 }

@@ -1,6 +1,7 @@
 #include "platform/font.h"
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -323,6 +324,83 @@ TEST_F(FontTest, ChineseInALatinFaceComesFromTheMingFace) {
         for (int x = 5 + advances[0]; x < 5 + advances[0] + advances[1]; ++x) inCell += s.Dark(x, y);
     EXPECT_GT(inCell, 10);
     EXPECT_LE(s.Ink().right, 5 + Sum(advances));
+}
+
+// The face each character falls back to is the one fontconfig ranks first among the fonts
+// that have it, asked afresh for that character (the pattern with the character set, as a
+// reference made here with fontconfig alone).
+TEST_F(FontTest, FallbacksAreFontconfigsFirstChoiceForEachCharacter) {
+    FcConfig* config = FcConfigCreate();
+    ASSERT_TRUE(
+        FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(FontConfigPath().c_str()), FcTrue));
+    ASSERT_TRUE(FcConfigBuildFonts(config));
+    auto expected = [config](const FontFace& base, char32_t c, bool bold, bool italic) -> std::string {
+        FcPattern* pattern = FcPatternCreate();
+        const bool han = (c >= 0x3000 && c <= 0x303F) || (c >= 0x3100 && c <= 0x312F) ||
+                         (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xFF00 && c <= 0xFFEF);
+        if (han) {
+            FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("AR PL UMing TW"));
+            FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("zh-tw"));
+        }
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(base.FamilyName().c_str()));
+        FcCharSet* chars = FcCharSetCreate();
+        FcCharSetAddChar(chars, c);
+        FcPatternAddCharSet(pattern, FC_CHARSET, chars);
+        FcCharSetDestroy(chars);
+        FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+        FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+        FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+        FcConfigSubstitute(config, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        FcFontSet* sorted = FcFontSort(config, pattern, FcFalse, nullptr, &result);
+        std::string found;
+        for (int i = 0; sorted && i < sorted->nfont && found.empty(); ++i) {
+            FcCharSet* has = nullptr;
+            FcChar8* file = nullptr;
+            int index = 0;
+            if (FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &has) == FcResultMatch &&
+                FcCharSetHasChar(has, c) &&
+                FcPatternGetString(sorted->fonts[i], FC_FILE, 0, &file) == FcResultMatch) {
+                FcPatternGetInteger(sorted->fonts[i], FC_INDEX, 0, &index);
+                found =
+                    reinterpret_cast<const char*>(file) + std::string("#") + std::to_string(index & 0xFFFF);
+            }
+        }
+        if (sorted) FcFontSetDestroy(sorted);
+        FcPatternDestroy(pattern);
+        return found;
+    };
+    struct Base {
+        const char* name;
+        bool bold, italic;
+    } bases[] = {{"Arial", false, false},       {"Arial", true, false}, {"Times New Roman", true, true},
+                 {"Courier New", false, false}, {kDFKai, false, false}, {"Tahoma", false, true}};
+    // Latin, Han, CJK punctuation, Bopomofo, full width, Greek, Cyrillic, box drawing,
+    // arrows, symbols, and characters none of the fonts has.
+    const char32_t characters[] = {U'A',   U'é',   U'中',  U'。',  U'ㄅ',  U'Ａ',  U'Ω',   U'Ж',
+                                   0x2500, 0x2192, 0x2603, 0x2211, 0x20AC, 0x0E01, 0x1F600};
+    for (const Base& b : bases) {
+        const FontFace& base = FontFace::Get(b.name, b.bold, b.italic, 136);
+        // Asked twice, in two orders: the answer does not depend on what was asked before.
+        for (int pass = 0; pass < 2; ++pass)
+            for (size_t i = 0; i < std::size(characters); ++i) {
+                const char32_t c = characters[pass == 0 ? i : std::size(characters) - 1 - i];
+                SCOPED_TRACE(std::string(b.name) + " U+" + std::to_string(static_cast<uint32_t>(c)));
+                const FontFace& face = base.FaceFor(c);
+                if (base.HasGlyph(c)) {
+                    EXPECT_EQ(&face, &base);
+                    continue;
+                }
+                const std::string want = expected(base, c, b.bold, b.italic);
+                if (want.empty()) {
+                    EXPECT_EQ(&face, &base);
+                } else {
+                    EXPECT_EQ(face.FilePath() + "#" + std::to_string(face.FaceIndex()), want);
+                }
+            }
+    }
+    FcConfigDestroy(config);
 }
 
 TEST_F(FontTest, SyntheticBoldIsWiderAndDarker) {

@@ -118,6 +118,38 @@ TEST_F(FindBar, TypeStepForwardAndBackAndCloseWithEsc) {
     EXPECT_TRUE(f->isVisible());  // the window stays
 }
 
+// The find box and the outline's filter box get their clear buttons when first shown (not
+// while the report opens); the button empties the box, and the search with it.
+TEST_F(FindBar, ClearButtonsComeWithTheBoxesAndEmptyThem) {
+    TvlmPreviewForm* f = Open();
+    QLineEdit* find = Find(f).Bar()->Edit();
+    auto* filter = f->findChild<QLineEdit*>("OutlineFilterE");
+    ASSERT_NE(filter, nullptr);
+    for (QLineEdit* box : {find, filter})
+        EXPECT_FALSE(box->isClearButtonEnabled()) << box->objectName().toStdString();
+
+    Find(f).OpenBar();
+    f->Action("OutlineB")->setChecked(true);
+    QApplication::processEvents();
+    for (QLineEdit* box : {find, filter}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        ASSERT_TRUE(box->isVisible());
+        EXPECT_TRUE(box->isClearButtonEnabled());
+        box->setText(QString::fromUtf8("小計"));
+        QTest::qWait(300);  // the button fades in with the text
+        QToolButton* clear = nullptr;
+        for (QToolButton* b : box->findChildren<QToolButton*>())
+            if (b->isVisible()) clear = b;
+        ASSERT_NE(clear, nullptr);
+        if (box == filter) {
+            EXPECT_EQ(clear->accessibleName(), QString::fromUtf8("清除"));
+        }
+        QTest::mouseClick(clear, Qt::LeftButton);
+        EXPECT_TRUE(box->text().isEmpty());
+    }
+    ASSERT_TRUE(WaitFor([&] { return Done(f) && Position(f).isEmpty(); })) << Position(f).toStdString();
+}
+
 TEST_F(FindBar, SearchesOnlyWhatTheInputMethodCommitted) {
     TvlmPreviewForm* f = Open();
     Find(f).OpenBar();

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <map>
 #include <sstream>
 #include <string>
@@ -105,6 +106,93 @@ TEST(ShellRegistration, WritesTypeEntryAssociationAndLauncher) {
     EXPECT_TRUE(st.st_mode & S_IXUSR);
     // Running twice leaves one launcher.
     EXPECT_EQ(QDir(dir.path() + "/Desktop").entryList(QDir::Files).size(), 1);
+}
+
+// Registration runs on every start: a second one with nothing new touches no file and runs
+// no database tool; a moved program rewrites only what names it, and a database that went
+// missing is built again.
+TEST(ShellRegistration, OnlyWhatChangedIsWrittenAndRefreshed) {
+    QTemporaryDir dir;
+    // Stand-ins for the database tools, first on the PATH: each notes its run and builds
+    // the file the real tool builds.
+    QDir().mkpath(dir.path() + "/bin");
+    const QString log = dir.path() + "/runs.log";
+    for (const char* tool : {"update-mime-database", "update-desktop-database"}) {
+        const QString cache = QString(tool) == "update-mime-database" ? "mime.cache" : "mimeinfo.cache";
+        QFile script(dir.path() + "/bin/" + tool);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QString("#!/bin/sh\necho %1 >> '%2'\n: > \"$1/%3\"\n").arg(tool, log, cache).toUtf8());
+        script.close();
+        script.setPermissions(script.permissions() | QFile::ExeOwner);
+    }
+    struct PathAhead {
+        std::string old = std::getenv("PATH") ? std::getenv("PATH") : "";
+        explicit PathAhead(const QString& folder) {
+            setenv("PATH", (folder + ":" + QString::fromStdString(old)).toLocal8Bit().constData(), 1);
+        }
+        ~PathAhead() { setenv("PATH", old.c_str(), 1); }
+    } path(dir.path() + "/bin");
+    shell::Folders folders{(dir.path() + "/data").toStdString(), (dir.path() + "/config").toStdString(),
+                           (dir.path() + "/Desktop").toStdString()};
+    const QStringList files = {"/data/mime/packages/vl3view.xml",
+                               "/data/icons/hicolor/scalable/apps/vl3view.svg",
+                               "/data/icons/hicolor/scalable/mimetypes/application-x-velmar3-report.svg",
+                               "/data/applications/vl3view.desktop",
+                               "/config/mimeapps.list",
+                               QString::fromUtf8("/Desktop/Velmar3報表工具.desktop")};
+    // Files are written through a new file renamed over the old, so a rewrite shows as a
+    // new inode.
+    auto inodes = [&] {
+        std::map<QString, ino_t> out;
+        for (const QString& f : files) {
+            struct stat st {};
+            out[f] = ::stat((dir.path() + f).toLocal8Bit().constData(), &st) == 0 ? st.st_ino : 0;
+        }
+        return out;
+    };
+    auto runs = [&] {
+        std::string text = Read(log);
+        QFile::remove(log);
+        return text;
+    };
+    auto reg = [&](const char* program) {
+        shell::Result r = shell::Register(program, folders, {"<svg app/>", "<svg type/>"});
+        EXPECT_TRUE(r.ok) << r.failedValue;
+    };
+
+    reg("/opt/vl3/vl3view");
+    EXPECT_EQ(runs(), "update-mime-database\nupdate-desktop-database\n");
+    const std::map<QString, ino_t> first = inodes();
+    for (const auto& [file, inode] : first) EXPECT_NE(inode, 0u) << file.toStdString();
+
+    reg("/opt/vl3/vl3view");
+    EXPECT_EQ(runs(), "");
+    EXPECT_EQ(inodes(), first);
+
+    // Moved: the entry, the launcher and their database change; the type and icons stay.
+    reg("/usr/local/bin/vl3view");
+    EXPECT_EQ(runs(), "update-desktop-database\n");
+    std::map<QString, ino_t> moved = inodes();
+    for (const QString& f : files) {
+        const bool namesProgram = f.endsWith(".desktop");
+        EXPECT_EQ(moved[f] != first.at(f), namesProgram) << f.toStdString();
+    }
+    EXPECT_NE(Read(dir.path() + "/data/applications/vl3view.desktop").find("/usr/local/bin/vl3view"),
+              std::string::npos);
+
+    // A launcher that lost its executable bit, or a changed association, is put right.
+    QFile launcher(dir.path() + files[5]);
+    launcher.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    QFile list(dir.path() + "/config/mimeapps.list");
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write("[Default Applications]\napplication/x-velmar3-report=other.desktop\n");
+    list.close();
+    QFile::remove(dir.path() + "/data/mime/mime.cache");
+    reg("/usr/local/bin/vl3view");
+    EXPECT_EQ(runs(), "update-mime-database\n");
+    EXPECT_TRUE(launcher.permissions() & QFile::ExeOwner);
+    EXPECT_NE(Read(dir.path() + "/config/mimeapps.list").find("=vl3view.desktop"), std::string::npos);
+    EXPECT_EQ(inodes()["/data/mime/packages/vl3view.xml"], first.at("/data/mime/packages/vl3view.xml"));
 }
 
 TEST(ShellRegistration, AFolderThatCannotBeWrittenIsReported) {
