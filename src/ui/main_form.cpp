@@ -221,7 +221,7 @@ void TMainForm::ShowFirstPage(PendingOpen& open, std::unique_ptr<TvlmReport> rep
     open.firstPageForm = form;
     progressTimer_->start();
     // Closed before the file finished loading: nobody waits for it any more.
-    open.firstPageWatch = connect(form, &QObject::destroyed, this, [&open] {
+    open.firstPageWatch = connect(form, &TvlmPreviewForm::closedWhileLoading, this, [&open] {
         open.firstPageClosed = true;
         open.load->Stop();
     });

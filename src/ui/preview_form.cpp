@@ -820,6 +820,7 @@ void TvlmPreviewForm::closeEvent(QCloseEvent* event) {
     // A provisional report has nothing to save, and its window leaves the settings alone.
     if (loading_) {
         event->accept();
+        emit closedWhileLoading();
         return;
     }
     if (busy_) {

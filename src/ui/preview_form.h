@@ -91,6 +91,8 @@ class TvlmPreviewForm : public QMainWindow {
   signals:
     // Long work ended (the window may close right after).
     void workFinished();
+    // The user closed the window while its report was still loading (see SetLoading).
+    void closedWhileLoading();
 
   protected:
     // The tool bar stays: no menu offers to hide it.
