@@ -13,6 +13,7 @@
 #include <new>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -225,10 +226,64 @@ struct Shared {
     // trailer says plus a little per input byte, so hostile data cannot keep the workers busy.
     std::atomic<int64_t> budget;
     const std::atomic<bool>* stop;
-    size_t maxKept;
+    // Symbols the buffers of kept pieces may hold beyond their first size, all together:
+    // what the result may be, so that a small file cannot make every worker hold that much.
+    std::atomic<int64_t> keptLeft;
 
     bool Stopped() const { return stop && stop->load(std::memory_order_relaxed); }
     bool Spend(int64_t n) { return budget.fetch_sub(n, std::memory_order_relaxed) > n; }
+};
+
+constexpr size_t kRingCapacity = kWindow + kSlideSpan + kCopySlack;
+
+// A decoder's symbols: the window (kWindow symbols, never written while nothing has been
+// moved out: the decoder makes its markers) and then the output. What it holds beyond
+// kRingCapacity counts against Shared::keptLeft for as long as it exists.
+class SymbolBuffer {
+  public:
+    SymbolBuffer() = default;
+    explicit SymbolBuffer(Shared& shared) : shared_(&shared), data_(new Symbol[kRingCapacity]) {}
+    SymbolBuffer(SymbolBuffer&& other) noexcept { *this = std::move(other); }
+    SymbolBuffer& operator=(SymbolBuffer&& other) noexcept {
+        if (this != &other) {
+            Release();
+            shared_ = other.shared_;
+            data_ = std::move(other.data_);
+            capacity_ = std::exchange(other.capacity_, kRingCapacity);
+            reserved_ = std::exchange(other.reserved_, 0);
+        }
+        return *this;
+    }
+    ~SymbolBuffer() { Release(); }
+
+    Symbol* Data() const { return data_.get(); }
+    size_t Capacity() const { return capacity_; }
+    // Room for at least capacity symbols, the output before pos kept. False when the
+    // kept budget says no.
+    bool Grow(size_t capacity, size_t pos) {
+        const int64_t more = static_cast<int64_t>(capacity - capacity_);
+        if (shared_->keptLeft.fetch_sub(more) < more) {
+            shared_->keptLeft.fetch_add(more);
+            return false;
+        }
+        reserved_ += more;
+        std::unique_ptr<Symbol[]> grown(new Symbol[capacity]);
+        std::memcpy(grown.get() + kWindow, data_.get() + kWindow, (pos - kWindow) * sizeof(Symbol));
+        data_ = std::move(grown);
+        capacity_ = capacity;
+        return true;
+    }
+
+  private:
+    void Release() {
+        if (reserved_) shared_->keptLeft.fetch_add(reserved_);
+        reserved_ = 0;
+    }
+
+    Shared* shared_ = nullptr;
+    std::unique_ptr<Symbol[]> data_;
+    size_t capacity_ = kRingCapacity;
+    int64_t reserved_ = 0;
 };
 
 // Where a piece may start and must end, in bits of the deflate data.
@@ -248,9 +303,10 @@ struct PieceResult {
     uint64_t startBit = 0;
     uint64_t endBit = 0;
     uint64_t produced = 0;
-    uint64_t reach = 0;          // how far before its start its copies reached, in bytes
-    std::vector<Symbol> last;    // the last kWindow symbols of its window and output
-    std::vector<Symbol> output;  // everything it decoded, when kept
+    uint64_t reach = 0;        // how far before its start its copies reached, in bytes
+    std::vector<Symbol> last;  // the last kWindow symbols of its window and output
+    SymbolBuffer kept;         // when kept: everything it decoded, from kWindow on
+    const Symbol* Output() const { return kept.Data() + kWindow; }
 };
 
 // ---------------------------------------------------------------------------------------
@@ -258,7 +314,7 @@ struct PieceResult {
 
 class PieceDecoder {
   public:
-    explicit PieceDecoder(Shared& shared) : shared_(shared), in_(shared.input) { BuildFixed(); }
+    explicit PieceDecoder(Shared& shared) : shared_(shared), in_(shared.input), buf_(shared) { BuildFixed(); }
 
     // Pass 1: the first start in the plan's range that decodes to the end of the piece.
     void Search(const PiecePlan& plan, PieceResult& result);
@@ -277,22 +333,19 @@ class PieceDecoder {
     Outcome StoredBlock(uint64_t& bit);
     Outcome Codes(uint64_t& bit, const PrefixTable& lit, const PrefixTable& dist);
     // Room for more symbols after pos_: moves the last kWindow to the front (or grows the
-    // buffer of a kept piece). False when the budget, maxKept or stop says no.
+    // buffer of a kept piece). False when a budget or stop says no.
     bool MakeRoom(size_t more);
     bool Charge();
-    void Finish(PieceResult& result) const;
+    void Finish(PieceResult& result);
     Symbol At(size_t index) const {
-        return dropped_ == 0 && index < kWindow ? Symbol(kMarker + index) : buf_[index];
+        return dropped_ == 0 && index < kWindow ? Symbol(kMarker + index) : buf_.Data()[index];
     }
 
     Shared& shared_;
     const Input& in_;
     PrefixTable fixedLiterals_, fixedDistances_, literals_, distances_, codeLengths_;
 
-    // The window (kWindow symbols, never written while dropped_ is 0: At() makes its
-    // markers) and then the output.
-    std::unique_ptr<Symbol[]> buf_;
-    size_t capacity_ = 0;
+    SymbolBuffer buf_;
     size_t pos_ = 0;
     uint64_t dropped_ = 0;  // output symbols moved out of the buffer
     uint64_t charged_ = 0;  // output symbols counted against the budget
@@ -406,6 +459,7 @@ void PieceDecoder::Search(const PiecePlan& plan, PieceResult& result) {
     }
     unsigned checks = 0, tries = 0;
     for (uint64_t bit = plan.searchFrom; bit < plan.searchTo; ++bit) {
+        if ((bit & 0xFFFF) == 0 && shared_.Stopped()) return;
         const uint64_t w = in_.Peek(bit);
         if ((w & 6) == 4) {  // dynamic
             if (!QuickDynamicCheck(bit)) continue;
@@ -427,10 +481,7 @@ PieceDecoder::Outcome PieceDecoder::Run(uint64_t bit, const PiecePlan& plan, Pie
     result = PieceResult{};
     result.startBit = bit;
     keep_ = plan.keep;
-    if (!buf_ || (!keep_ && capacity_ != kWindow + kSlideSpan + kCopySlack)) {
-        capacity_ = kWindow + kSlideSpan + kCopySlack;
-        buf_.reset(new Symbol[capacity_]);
-    }
+    if (!keep_ && buf_.Capacity() != kRingCapacity) buf_ = SymbolBuffer(shared_);
     pos_ = kWindow;
     dropped_ = 0;
     charged_ = 0;
@@ -478,33 +529,33 @@ bool PieceDecoder::Charge() {
 
 bool PieceDecoder::MakeRoom(size_t more) {
     const size_t need = more + kCopySlack;
-    if (need <= capacity_ - pos_) return true;
+    if (need <= buf_.Capacity() - pos_) return true;
     if (!Charge()) return false;
     if (!keep_) {
         // The buffer always has room for a stored block's kWindow + 65535 symbols.
+        Symbol* buf = buf_.Data();
         if (dropped_ == 0)
-            for (size_t i = 0; i < kWindow; ++i) buf_[i] = Symbol(kMarker + i);
-        std::memmove(buf_.get(), buf_.get() + pos_ - kWindow, kWindow * sizeof(Symbol));
+            for (size_t i = 0; i < kWindow; ++i) buf[i] = Symbol(kMarker + i);
+        std::memmove(buf, buf + pos_ - kWindow, kWindow * sizeof(Symbol));
         dropped_ += pos_ - kWindow;
         pos_ = kWindow;
         return true;
     }
-    if (pos_ - kWindow > shared_.maxKept) return false;
-    const size_t ceiling = kWindow + std::min(shared_.maxKept, SIZE_MAX / 4) + kMaxMatch + kCopySlack;
-    const size_t capacity = std::max(std::min(2 * capacity_, ceiling), pos_ + need);
-    std::unique_ptr<Symbol[]> grown(new Symbol[capacity]);
-    std::memcpy(grown.get() + kWindow, buf_.get() + kWindow, (pos_ - kWindow) * sizeof(Symbol));
-    buf_ = std::move(grown);
-    capacity_ = capacity;
-    return true;
+    // Doubling, but not past what the kept budget has left.
+    const size_t left = static_cast<size_t>(std::max<int64_t>(0, shared_.keptLeft.load()));
+    const size_t capacity = std::max(pos_ + need, buf_.Capacity() + std::min(buf_.Capacity(), left));
+    return buf_.Grow(capacity, pos_);
 }
 
-void PieceDecoder::Finish(PieceResult& result) const {
+void PieceDecoder::Finish(PieceResult& result) {
     result.produced = dropped_ + pos_ - kWindow;
     result.reach = reach_;
     result.last.resize(kWindow);
     for (size_t i = 0; i < kWindow; ++i) result.last[i] = At(pos_ - kWindow + i);
-    if (keep_) result.output.assign(buf_.get() + kWindow, buf_.get() + pos_);
+    if (keep_) {
+        result.kept = std::move(buf_);
+        buf_ = SymbolBuffer(shared_);
+    }
 }
 
 PieceDecoder::Outcome PieceDecoder::StoredBlock(uint64_t& bit) {
@@ -512,7 +563,7 @@ PieceDecoder::Outcome PieceDecoder::StoredBlock(uint64_t& bit) {
     if (!StoredHeader(bit - 3, at, len)) return Outcome::Bad;
     if (!MakeRoom(len)) return Outcome::GiveUp;
     const uint8_t* from = in_.Data() + at;
-    Symbol* to = buf_.get() + pos_;
+    Symbol* to = buf_.Data() + pos_;
     for (size_t i = 0; i < len; ++i) to[i] = from[i];
     pos_ += len;
     bit = uint64_t{at + len} * 8;
@@ -522,9 +573,9 @@ PieceDecoder::Outcome PieceDecoder::StoredBlock(uint64_t& bit) {
 PieceDecoder::Outcome PieceDecoder::Codes(uint64_t& bitRef, const PrefixTable& lit, const PrefixTable& dist) {
     uint64_t bit = bitRef;
     const uint64_t endBit = in_.EndBit();
-    Symbol* out = buf_.get();
+    Symbol* out = buf_.Data();
     size_t pos = pos_;
-    size_t room = capacity_ - kMaxMatch - kCopySlack;
+    size_t room = buf_.Capacity() - kMaxMatch - kCopySlack;
     Outcome outcome = Outcome::Done;
     for (;;) {
         if (pos >= room) {
@@ -533,9 +584,9 @@ PieceDecoder::Outcome PieceDecoder::Codes(uint64_t& bitRef, const PrefixTable& l
                 outcome = Outcome::GiveUp;
                 break;
             }
-            out = buf_.get();
+            out = buf_.Data();
             pos = pos_;
-            room = capacity_ - kMaxMatch - kCopySlack;
+            room = buf_.Capacity() - kMaxMatch - kCopySlack;
         }
         if (bit > endBit) {
             outcome = Outcome::Bad;
@@ -685,10 +736,13 @@ std::optional<std::string> InflateEnd(std::string_view deflate, uint64_t compres
             uint64_t{deflate.size() - std::min<uint64_t>(compressedBack, deflate.size())} * 8;
         const int64_t budget =
             2 * int64_t{expectedSize} + 8 * static_cast<int64_t>(deflate.size()) + (64 << 20);
+        // A kept piece may overrun the result's bound by a stored block before it checks.
+        const int64_t keptLeft =
+            static_cast<int64_t>(std::min<uint64_t>(maxOutput, uint64_t{1} << 40)) + 4 * 65536;
         Shared shared{Input(reinterpret_cast<const uint8_t*>(deflate.data()), deflate.size()),
                       {budget},
                       stop,
-                      maxOutput};
+                      {keptLeft}};
         std::vector<PieceResult> results(plans.size());
         RunPassOne(shared, plans, results, std::max(1u, split.workers));
         if (shared.Stopped()) return std::nullopt;
@@ -717,13 +771,12 @@ std::optional<std::string> InflateEnd(std::string_view deflate, uint64_t compres
                 ++redone;
             }
             if (!r.ok || r.reach > before || shared.Stopped()) return std::nullopt;
-            if (!r.output.empty()) {
+            if (r.kept.Data() && r.produced > 0) {
                 if (text.empty() && stats) stats->startBit = r.startBit;
-                if (r.output.size() > maxOutput - text.size()) return std::nullopt;
+                if (r.produced > maxOutput - text.size()) return std::nullopt;
                 const size_t at = text.size();
-                text.resize(at + r.output.size());
-                resolver.Resolve(r.output.data(), r.output.size(),
-                                 reinterpret_cast<uint8_t*>(text.data() + at));
+                text.resize(at + r.produced);
+                resolver.Resolve(r.Output(), r.produced, reinterpret_cast<uint8_t*>(text.data() + at));
             }
             resolver.Resolve(r.last.data(), kWindow, window.data());
             resolver.SetWindow(window.data());
