@@ -74,7 +74,18 @@ class Resolver {
     std::array<uint8_t, 65536> byte_{};
 };
 
-// The work spread on worker threads that are joined whatever happens.
+// Runs work on this thread and threads - 1 others, joined whatever happens.
+template <class Work>
+void OnThreads(size_t threads, Work& work) {
+    std::vector<std::jthread> others;
+    try {
+        for (size_t t = 1; t < threads; ++t) others.emplace_back([&work] { work(); });
+    } catch (const std::system_error&) {
+        // Fewer threads than asked for: the ones there take the rest.
+    }
+    work();
+}
+
 void RunPassOne(Shared& shared, const std::vector<PiecePlan>& plans, std::vector<PieceResult>& results,
                 unsigned workers) {
     // The kept pieces first: they write the most memory and take the longest.
@@ -91,14 +102,29 @@ void RunPassOne(Shared& shared, const std::vector<PiecePlan>& plans, std::vector
             // The pieces left undone are decoded in order, or the call gives nothing.
         }
     };
-    std::vector<std::jthread> threads;
-    const unsigned count = static_cast<unsigned>(std::min<size_t>(workers, plans.size()));
-    try {
-        for (unsigned t = 1; t < count; ++t) threads.emplace_back(work);
-    } catch (const std::system_error&) {
-        // Fewer threads than asked for: the ones there take the rest.
-    }
-    work();
+    OnThreads(std::min<size_t>(workers, plans.size()), work);
+}
+
+// A kept piece's place in the result and the window its markers stand for.
+struct KeptPart {
+    size_t piece;
+    size_t at;
+    std::unique_ptr<std::array<uint8_t, kWindow>> window;
+};
+
+// The kept pieces' symbols as the text's bytes, spread over the workers.
+void ResolveParts(const std::vector<KeptPart>& parts, const std::vector<PieceResult>& results,
+                  std::string& text, unsigned workers) {
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        Resolver resolver;
+        for (size_t k; (k = next.fetch_add(1)) < parts.size();) {
+            const PieceResult& r = results[parts[k].piece];
+            resolver.SetWindow(parts[k].window->data());
+            resolver.Resolve(r.Output(), r.produced, reinterpret_cast<uint8_t*>(text.data() + parts[k].at));
+        }
+    };
+    OnThreads(std::min<size_t>(workers, parts.size()), work);
 }
 
 }  // namespace
@@ -132,7 +158,8 @@ std::optional<std::string> InflateEnd(std::string_view deflate, uint64_t compres
         Resolver resolver;
         uint64_t before = 0;
         uint64_t expectStart = 0;
-        std::string text;
+        std::vector<KeptPart> parts;
+        size_t textSize = 0;
         bool ended = false;
         size_t redone = 0;
         for (size_t i = 0; i < plans.size() && !ended; ++i) {
@@ -150,22 +177,23 @@ std::optional<std::string> InflateEnd(std::string_view deflate, uint64_t compres
             }
             if (!r.ok || r.reach > before || shared.Stopped()) return std::nullopt;
             if (r.kept.Data() && r.produced > 0) {
-                if (text.empty() && stats) stats->startBit = r.startBit;
-                if (r.produced > maxOutput - text.size()) return std::nullopt;
-                const size_t at = text.size();
-                text.resize(at + r.produced);
-                resolver.Resolve(r.Output(), r.produced, reinterpret_cast<uint8_t*>(text.data() + at));
+                if (parts.empty() && stats) stats->startBit = r.startBit;
+                if (r.produced > maxOutput - textSize) return std::nullopt;
+                parts.push_back({i, textSize, std::make_unique<std::array<uint8_t, kWindow>>(window)});
+                textSize += r.produced;
             }
             resolver.Resolve(r.last.data(), kWindow, window.data());
             resolver.SetWindow(window.data());
             before += r.produced;
             expectStart = r.endBit;
             ended = r.endsStream;
-            r = PieceResult{};  // what it held is in window and text now
+            if (!r.kept.Data()) r = PieceResult{};  // what it held is in window now
         }
         // The final block must end in the last byte, and the length must be the trailer's.
         if (!ended || (expectStart + 7) / 8 != deflate.size()) return std::nullopt;
         if (static_cast<uint32_t>(before) != expectedSize) return std::nullopt;
+        std::string text(textSize, '\0');
+        ResolveParts(parts, results, text, std::max(1u, split.workers));
         if (stats) {
             stats->pieces = plans.size();
             stats->redone = redone;
