@@ -1,12 +1,12 @@
 #include "storage/parallel_inflate.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -213,42 +213,61 @@ InflateSplit DefaultInflateSplit() {
 
 namespace {
 
-// A file mapped for reading, unmapped whatever happens.
-class MappedFile {
+// A file open for reading, closed whatever happens. Read into memory rather than mapped:
+// a mapped file that shrinks while it is read would end the program.
+class ReadOnlyFile {
   public:
-    explicit MappedFile(const std::string& path) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return;
+    explicit ReadOnlyFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
         struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-            size_ = static_cast<size_t>(st.st_size);
-            opened_ = true;
-            if (size_ > 0) {
-                void* p = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
-                if (p == MAP_FAILED) {
-                    opened_ = false;
-                } else {
-                    data_ = static_cast<const uint8_t*>(p);
-                }
-            }
-        }
-        ::close(fd);
+        regular_ = fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
+        size_ = regular_ ? static_cast<uint64_t>(st.st_size) : 0;
     }
-    ~MappedFile() {
-        if (data_) ::munmap(const_cast<uint8_t*>(data_), size_);
+    ~ReadOnlyFile() {
+        if (fd_ >= 0) ::close(fd_);
     }
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
 
-    bool Opened() const { return opened_; }
-    const uint8_t* Data() const { return data_; }
-    size_t Size() const { return size_; }
+    bool Opened() const { return regular_; }
+    uint64_t Size() const { return size_; }
+    // False unless all n bytes from offset were read.
+    bool ReadAt(uint64_t offset, void* out, size_t n) const {
+        auto* to = static_cast<uint8_t*>(out);
+        while (n > 0) {
+            const ssize_t got =
+                ::pread(fd_, to, std::min<size_t>(n, size_t{1} << 30), static_cast<off_t>(offset));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return false;
+            to += got;
+            offset += static_cast<uint64_t>(got);
+            n -= static_cast<size_t>(got);
+        }
+        return true;
+    }
 
   private:
-    const uint8_t* data_ = nullptr;
-    size_t size_ = 0;
-    bool opened_ = false;
+    int fd_;
+    bool regular_ = false;
+    uint64_t size_ = 0;
 };
+
+// The whole file, read in pieces on all workers: one thread takes longer over copying the
+// file and touching the new memory than the inflate takes.
+bool ReadWhole(const ReadOnlyFile& file, uint8_t* out, size_t size, unsigned workers) {
+    constexpr size_t kMinChunk = size_t{1} << 20;
+    const size_t chunk = std::max(kMinChunk, (size + workers - 1) / workers);
+    const size_t chunks = (size + chunk - 1) / chunk;
+    std::atomic<size_t> next{0};
+    std::atomic<bool> ok{true};
+    auto work = [&] {
+        for (size_t k; (k = next.fetch_add(1)) < chunks;) {
+            const size_t from = k * chunk;
+            if (!file.ReadAt(from, out + from, std::min(chunk, size - from))) ok = false;
+        }
+    };
+    OnThreads(std::min<size_t>(workers, chunks), work);
+    return ok;
+}
 
 // Where the deflate data starts after a gzip header, or nothing when it is not one.
 std::optional<size_t> DeflateStart(const uint8_t* d, size_t size) {
@@ -276,24 +295,31 @@ std::optional<size_t> DeflateStart(const uint8_t* d, size_t size) {
 std::optional<std::string> ReadFileEnd(const std::string& fileName, uint64_t compressedBack, size_t maxOutput,
                                        const std::atomic<bool>* stop) {
     constexpr size_t kTrailer = 8;
-    MappedFile file(fileName);
-    if (!file.Opened()) return std::nullopt;
-    const uint8_t* d = file.Data();
-    const size_t size = file.Size();
-    if (size < 2 || d[0] != 0x1F || d[1] != 0x8B) {
-        const size_t take = static_cast<size_t>(std::min<uint64_t>(size, compressedBack));
-        if (take > maxOutput) return std::nullopt;
-        if (take == 0) return std::string();
-        try {
-            return std::string(reinterpret_cast<const char*>(d) + (size - take), take);
-        } catch (const std::bad_alloc&) {
-            return std::nullopt;
+    try {
+        ReadOnlyFile file(fileName);
+        if (!file.Opened() || file.Size() > SIZE_MAX / 2) return std::nullopt;
+        const size_t size = static_cast<size_t>(file.Size());
+        uint8_t magic[2] = {0, 0};
+        if (size < 2 || !file.ReadAt(0, magic, 2) || magic[0] != 0x1F || magic[1] != 0x8B) {
+            const size_t take = static_cast<size_t>(std::min<uint64_t>(size, compressedBack));
+            if (take > maxOutput) return std::nullopt;
+            std::string text(take, '\0');
+            if (!file.ReadAt(size - take, text.data(), take)) return std::nullopt;
+            return text;
         }
+        // Uninitialised: every byte is read over at once.
+        const InflateSplit split = DefaultInflateSplit();
+        const std::unique_ptr<uint8_t[]> bytes(new uint8_t[size]);
+        if (!ReadWhole(file, bytes.get(), size, split.workers)) return std::nullopt;
+        const uint8_t* d = bytes.get();
+        const std::optional<size_t> start = DeflateStart(d, size);
+        if (!start || size - *start < kTrailer + 1) return std::nullopt;
+        const size_t end = size - kTrailer;
+        const uint32_t isize =
+            d[end + 4] | (d[end + 5] << 8) | (d[end + 6] << 16) | (uint32_t{d[end + 7]} << 24);
+        const std::string_view deflate(reinterpret_cast<const char*>(d) + *start, end - *start);
+        return InflateEnd(deflate, compressedBack, maxOutput, isize, split, stop);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
     }
-    const std::optional<size_t> start = DeflateStart(d, size);
-    if (!start || size - *start < kTrailer + 1) return std::nullopt;
-    const size_t end = size - kTrailer;
-    const uint32_t isize = d[end + 4] | (d[end + 5] << 8) | (d[end + 6] << 16) | (uint32_t{d[end + 7]} << 24);
-    const std::string_view deflate(reinterpret_cast<const char*>(d) + *start, end - *start);
-    return InflateEnd(deflate, compressedBack, maxOutput, isize, DefaultInflateSplit(), stop);
 }
