@@ -41,7 +41,7 @@ struct InflateEndStats {
 };
 
 // ReadFileEnd on raw deflate data in memory: the end of its text from a block start at or
-// before the first of its last compressedBack bytes (up to 64 KiB of blocks before it),
+// before the first of its last compressedBack bytes (most often less than 64 KiB before),
 // when the whole of deflate is one deflate stream that ends in its last byte and whose
 // length mod 2^32 is expectedSize.
 std::optional<std::string> InflateEnd(std::string_view deflate, uint64_t compressedBack, size_t maxOutput,
