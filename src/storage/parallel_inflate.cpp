@@ -307,9 +307,8 @@ std::optional<std::string> ReadFileEnd(const std::string& fileName, uint64_t com
             if (!file.ReadAt(size - take, text.data(), take)) return std::nullopt;
             return text;
         }
-        // Uninitialised: every byte is read over at once.
         const InflateSplit split = DefaultInflateSplit();
-        const std::unique_ptr<uint8_t[]> bytes(new uint8_t[size]);
+        const Pages<uint8_t> bytes = AllocatePages<uint8_t>(size);
         if (!ReadWhole(file, bytes.get(), size, split.workers)) return std::nullopt;
         const uint8_t* d = bytes.get();
         const std::optional<size_t> start = DeflateStart(d, size);

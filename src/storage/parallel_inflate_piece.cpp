@@ -1,7 +1,10 @@
 #include "storage/parallel_inflate_piece.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <array>
+#include <new>
 #include <utility>
 
 namespace pinflate {
@@ -171,6 +174,17 @@ constexpr std::array<uint16_t, 4096> kQuarterKraft = MakeQuarterKraft();
 
 }  // namespace
 
+void PagesDeleter::operator()(void* pages) const {
+    ::munmap(pages, std::max<size_t>(bytes, 1));
+}
+
+void* MapPages(size_t bytes) {
+    void* pages = ::mmap(nullptr, std::max<size_t>(bytes, 1), PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED) throw std::bad_alloc();
+    return pages;
+}
+
 bool SymbolBuffer::Grow(size_t capacity, size_t pos) {
     const int64_t more = static_cast<int64_t>(capacity - capacity_);
     if (shared_->keptLeft.fetch_sub(more) < more) {
@@ -178,7 +192,7 @@ bool SymbolBuffer::Grow(size_t capacity, size_t pos) {
         return false;
     }
     reserved_ += more;
-    std::unique_ptr<Symbol[]> grown(new Symbol[capacity]);
+    Pages<Symbol> grown = AllocatePages<Symbol>(capacity);
     std::memcpy(grown.get() + kWindow, data_.get() + kWindow, (pos - kWindow) * sizeof(Symbol));
     data_ = std::move(grown);
     capacity_ = capacity;

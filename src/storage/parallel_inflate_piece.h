@@ -27,6 +27,20 @@ constexpr size_t kSlideSpan = size_t{1} << 18;
 using Symbol = uint16_t;
 constexpr Symbol kMarker = 0x8000;
 
+// Memory straight from the system and given back to it when freed: the buffers here are
+// large and live for one call, and the allocator would keep them for the process.
+struct PagesDeleter {
+    size_t bytes = 0;
+    void operator()(void* pages) const;
+};
+template <class T>
+using Pages = std::unique_ptr<T[], PagesDeleter>;
+void* MapPages(size_t bytes);  // throws std::bad_alloc
+template <class T>
+Pages<T> AllocatePages(size_t count) {
+    return Pages<T>(static_cast<T*>(MapPages(count * sizeof(T))), PagesDeleter{count * sizeof(T)});
+}
+
 // ---------------------------------------------------------------------------------------
 // What all pieces of one call share
 
@@ -76,7 +90,7 @@ constexpr size_t kRingCapacity = kWindow + kSlideSpan + kCopySlack;
 class SymbolBuffer {
   public:
     SymbolBuffer() = default;
-    explicit SymbolBuffer(Shared& shared) : shared_(&shared), data_(new Symbol[kRingCapacity]) {}
+    explicit SymbolBuffer(Shared& shared) : shared_(&shared), data_(AllocatePages<Symbol>(kRingCapacity)) {}
     SymbolBuffer(SymbolBuffer&& other) noexcept { *this = std::move(other); }
     SymbolBuffer& operator=(SymbolBuffer&& other) noexcept {
         if (this != &other) {
@@ -100,7 +114,7 @@ class SymbolBuffer {
     void Release();
 
     Shared* shared_ = nullptr;
-    std::unique_ptr<Symbol[]> data_;
+    Pages<Symbol> data_;
     size_t capacity_ = kRingCapacity;
     int64_t reserved_ = 0;
 };
