@@ -18,6 +18,7 @@
 #include "platform/settings_store.h"
 #include "platform/temp_file.h"
 #include "platform/version.h"
+#include "preview/background_load.h"
 #include "storage/load_limits.h"
 #include "ui/app_setup.h"
 #include "ui/localization.h"
@@ -46,6 +47,18 @@ int main(int argc, char** argv) {
         case app::ViewerCommandLine::Action::Open:
             break;
     }
+    std::vector<std::string> limitProblems;
+    try {
+        // Reports larger than the load limits allow open once the user raised them.
+        limitProblems = ReadLoadLimits(plat::SettingsStore());
+    } catch (const plat::Error&) {
+        // An unreadable settings file leaves the defaults.
+    }
+    // The files start loading while the toolkit starts and the windows are made.
+    std::vector<std::unique_ptr<TvlmBackgroundLoad>> loads;
+    const bool outline = TMainForm::OutlineShownAtOpen();
+    for (const std::string& name : commandLine.files)
+        loads.push_back(std::make_unique<TvlmBackgroundLoad>(name, outline));
     // Qt sees the program's name only: it would take "-reverse", "-style" or "-platform"
     // among the file names as its own options.
     char programName[] = "vl3view";
@@ -58,17 +71,14 @@ int main(int argc, char** argv) {
     plat::InstallInterruptCleanup();
     // Printed documents come from the PDF writer, like exported ones.
     TvlmPDFPrintOutput::Install();
-    std::vector<std::string> limitProblems;
-    try {
-        // Reports larger than the load limits allow open once the user raised them.
-        limitProblems = ReadLoadLimits(plat::SettingsStore());
-    } catch (const plat::Error&) {
-        // An unreadable settings file leaves the defaults.
-    }
 
     TMainForm form;
     shell::Result registered = shell::Register(QApplication::applicationFilePath().toStdString(),
                                                shell::UserFolders(), {AppIconSvg(), FileTypeIconSvg()});
+    // Files loaded by now open in the window's first picture of itself; the others follow.
+    QStringList files;
+    for (const std::string& name : commandLine.files) files << QFile::decodeName(name.c_str());
+    form.OpenFiles(files, std::move(loads));
     form.ShowAtStart();
     if (!registered.ok)
         QMessageBox::critical(
@@ -76,8 +86,5 @@ int main(int argc, char** argv) {
             QString("Failed to set data for '%1'").arg(QString::fromStdString(registered.failedValue)));
     for (const std::string& problem : limitProblems)
         QMessageBox::warning(&form, ResText("mbError"), FromAnsi(problem));
-    QStringList files;
-    for (const std::string& name : commandLine.files) files << QFile::decodeName(name.c_str());
-    QTimer::singleShot(0, &form, [&form, files] { form.OpenFiles(files); });
     return QApplication::exec();
 }

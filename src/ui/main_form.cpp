@@ -12,12 +12,15 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QTimer>
+#include <algorithm>
 #include <exception>
 
 #include "export/export_filter.h"
 #include "platform/settings_store.h"
 #include "platform/version.h"
+#include "preview/background_load.h"
 #include "storage/gzip_compressor.h"
 #include "storage/preview_pages.h"
 #include "storage/report.h"
@@ -48,6 +51,15 @@ bool IsReportFile(const QString& name) {
 
 }  // namespace
 
+// A file on its way into a window: its load, and the window of its first page meanwhile.
+struct TMainForm::PendingOpen {
+    QString fileName;
+    std::unique_ptr<TvlmBackgroundLoad> load;
+    QPointer<TvlmPreviewForm> firstPageForm;
+    QMetaObject::Connection firstPageWatch;
+    bool firstPageClosed = false;  // the user closed it: the file is not wanted any more
+};
+
 const char* TMainForm::SettingsKey() {
     return "\\Software\\Kestrin\\vl3view";
 }
@@ -70,6 +82,13 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     LoadSettings();
     UpdateWindowActions();
     SetDialogParent(this);
+    progressTimer_ = new QTimer(this);
+    progressTimer_->setInterval(100);
+    connect(progressTimer_, &QTimer::timeout, this, [this] {
+        for (const std::unique_ptr<PendingOpen>& open : pending_)
+            if (open->firstPageForm)
+                open->firstPageForm->ShowLoadingProgress(static_cast<int>(open->load->Progress() * 100));
+    });
 }
 
 TMainForm::~TMainForm() {
@@ -141,24 +160,128 @@ void TMainForm::mnuOpenFileClick() {
     OpenFiles(names);
 }
 
-void TMainForm::OpenFiles(const QStringList& fileNames) {
-    for (const QString& name : fileNames) OpenVL3File(name);
+void TMainForm::OpenFiles(const QStringList& fileNames,
+                          std::vector<std::unique_ptr<TvlmBackgroundLoad>> started) {
+    for (const QString& name : fileNames) {
+        auto open = std::make_unique<PendingOpen>();
+        open->fileName = name;
+        const std::string path = ToPath(name);
+        auto it = std::find_if(started.begin(), started.end(),
+                               [&path](const auto& load) { return load && load->FileName() == path; });
+        open->load = it != started.end() ? std::move(*it)
+                                         : std::make_unique<TvlmBackgroundLoad>(path, OutlineShownAtOpen());
+        // From the workers: the window's thread takes it from here.
+        open->load->OnChange(
+            [this] { QMetaObject::invokeMethod(this, &TMainForm::AdvanceOpens, Qt::QueuedConnection); });
+        pending_.push_back(std::move(open));
+    }
+    AdvanceOpens();
+}
+
+bool TMainForm::Opening() const {
+    return !pending_.empty();
+}
+
+void TMainForm::AdvanceOpens() {
+    // Error boxes run event loops, and the workers' news arrives through them.
+    if (advancing_) {
+        advanceAgain_ = true;
+        return;
+    }
+    advancing_ = true;
+    do {
+        advanceAgain_ = false;
+        // Windows open in the order the files were given.
+        while (!pending_.empty()) {
+            PendingOpen& open = *pending_.front();
+            if (!open.firstPageForm && !open.firstPageClosed) {
+                if (std::unique_ptr<TvlmReport> first = open.load->TakeFirstPage())
+                    ShowFirstPage(open, std::move(first));
+            }
+            if (!open.load->Finished()) break;
+            // Before the window shows (files opened at start), only what needs no box.
+            if (!isVisible() && !open.load->FinishedCleanly()) {
+                QTimer::singleShot(0, this, &TMainForm::AdvanceOpens);
+                break;
+            }
+            std::unique_ptr<PendingOpen> done = std::move(pending_.front());
+            pending_.pop_front();
+            FinishOpen(*done);
+        }
+    } while (advanceAgain_);
+    advancing_ = false;
+    if (pending_.empty()) progressTimer_->stop();
+}
+
+void TMainForm::ShowFirstPage(PendingOpen& open, std::unique_ptr<TvlmReport> report) {
+    ApplyViewerOptions(*report);
+    TvlmPreviewForm* form = AddPreviewWindow(open.fileName, std::move(report));
+    form->SetLoading(true);
+    form->ShowLoadingProgress(static_cast<int>(open.load->Progress() * 100));
+    open.firstPageForm = form;
+    progressTimer_->start();
+    // Closed before the file finished loading: nobody waits for it any more.
+    open.firstPageWatch = connect(form, &QObject::destroyed, this, [&open] {
+        open.firstPageClosed = true;
+        open.load->Stop();
+    });
+}
+
+void TMainForm::FinishOpen(PendingOpen& open) {
+    disconnect(open.firstPageWatch);
+    TvlmBackgroundLoad::Result result = open.load->TakeResult();
+    open.load.reset();
+    // The whole report takes the place of its first page.
+    QPointer<QMdiSubWindow> firstPageWindow =
+        open.firstPageForm ? qobject_cast<QMdiSubWindow*>(open.firstPageForm->parentWidget()) : nullptr;
+    auto dropFirstPage = [&firstPageWindow] {
+        if (!firstPageWindow) return;
+        firstPageWindow->hide();
+        firstPageWindow->deleteLater();
+    };
+    if (open.firstPageClosed) return;
+    if (!result.report) {
+        dropFirstPage();
+        // With several files the box must say which one it is about.
+        QMessageBox::critical(this, ResText("mbError"),
+                              FromAnsi(result.error) + "\n" + QDir::toNativeSeparators(open.fileName));
+        return;
+    }
+    if (!result.errors.empty()) ShowErrorBox(result.errors);
+    ApplyViewerOptions(*result.report);
+    TvlmPreviewForm* form = AddPreviewWindow(open.fileName, std::move(result.report));
+    dropFirstPage();
+    // Only files that really opened are worth offering again.
+    if (result.existed) AddRecent(QFileInfo(open.fileName).absoluteFilePath());
+    (void)form;
+}
+
+bool TMainForm::OutlineShownAtOpen() {
+    try {
+        return plat::SettingsStore().ReadBool(SettingsKey(), "OutlineVisible").value_or(false);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void TMainForm::ApplyViewerOptions(TvlmReport& report) {
+    report.PreviewOptions.Modal = false;
+    report.PreviewOptions.MDIChild = true;
+    report.PreviewOptions.Maximized = true;
+    report.PreviewOptions.Buttons = kViewerButtons;
+    try {
+        plat::SettingsStore store;
+        if (std::optional<int32_t> w = store.ReadInteger(SettingsKey(), "OutlineWidth"))
+            report.PreviewOptions.OutlineWidth = std::clamp<int32_t>(*w, 20, 2000);
+        if (std::optional<bool> v = store.ReadBool(SettingsKey(), "OutlineVisible"))
+            report.PreviewOptions.OutlineVisible = *v;
+    } catch (const std::exception&) {
+    }
 }
 
 TvlmPreviewForm* TMainForm::OpenVL3File(const QString& fileName) {
     auto report = std::make_unique<TvlmReport>();
-    report->PreviewOptions.Modal = false;
-    report->PreviewOptions.MDIChild = true;
-    report->PreviewOptions.Maximized = true;
-    report->PreviewOptions.Buttons = kViewerButtons;
-    try {
-        plat::SettingsStore store;
-        if (std::optional<int32_t> w = store.ReadInteger(SettingsKey(), "OutlineWidth"))
-            report->PreviewOptions.OutlineWidth = std::clamp<int32_t>(*w, 20, 2000);
-        if (std::optional<bool> v = store.ReadBool(SettingsKey(), "OutlineVisible"))
-            report->PreviewOptions.OutlineVisible = *v;
-    } catch (const std::exception&) {
-    }
+    ApplyViewerOptions(*report);
     bool loaded = false;
     try {
         // Opening a long report takes a moment: the window is painted first and the wait
@@ -172,11 +295,26 @@ TvlmPreviewForm* TMainForm::OpenVL3File(const QString& fileName) {
                               FromAnsi(e.what()) + "\n" + QDir::toNativeSeparators(fileName));
         return nullptr;
     }
+    TvlmPreviewForm* form = AddPreviewWindow(fileName, std::move(report));
+    // Only files that really opened are worth offering again.
+    if (loaded) AddRecent(QFileInfo(fileName).absoluteFilePath());
+    return form;
+}
+
+TvlmPreviewForm* TMainForm::AddPreviewWindow(const QString& fileName, std::unique_ptr<TvlmReport> report) {
     TvlmReport& r = *report;
     reports_.push_back(std::move(report));
     auto* form = new TvlmPreviewForm(r, nullptr);
     connect(form, &TvlmPreviewForm::workFinished, this, [this] {
         if (closeWhenIdle_) QTimer::singleShot(0, this, &TMainForm::CloseWhenIdle);
+    });
+    // A closed window's report goes with it, once the window has unwound.
+    connect(form, &QObject::destroyed, this, [this, report = &r] {
+        QTimer::singleShot(0, this, [this, report] {
+            auto it = std::find_if(reports_.begin(), reports_.end(),
+                                   [report](const auto& kept) { return kept.get() == report; });
+            if (it != reports_.end()) reports_.erase(it);
+        });
     });
     form->setWindowTitle(form->windowTitle() + " " + QFileInfo(fileName).fileName());
     form->setWindowFilePath(QFileInfo(fileName).absoluteFilePath());
@@ -188,8 +326,6 @@ TvlmPreviewForm* TMainForm::OpenVL3File(const QString& fileName) {
     // The pages take the keys at once, without a click on them first.
     mdi_->setActiveSubWindow(sub);
     form->Preview()->Workspace()->setFocus();
-    // Only files that really opened are worth offering again.
-    if (loaded) AddRecent(QFileInfo(fileName).absoluteFilePath());
     UpdateWindowActions();
     return form;
 }
@@ -272,7 +408,7 @@ void TMainForm::RebuildRecentMenu() {
     for (int i = 0; i < recent_.size(); ++i) {
         QString name = recent_[i];
         QAction* a = recentMenu_->addAction(QString("&%1 %2").arg(i + 1).arg(name));
-        connect(a, &QAction::triggered, this, [this, name] { OpenVL3File(name); });
+        connect(a, &QAction::triggered, this, [this, name] { OpenFiles({name}); });
     }
     recentMenu_->setEnabled(!recent_.isEmpty());
 }
@@ -297,7 +433,9 @@ void TMainForm::dropEvent(QDropEvent* event) {
 
 bool TMainForm::AnyWindowBusy() const {
     for (QMdiSubWindow* w : mdi_->subWindowList())
-        if (auto* form = qobject_cast<TvlmPreviewForm*>(w->widget()); form && form->Busy()) return true;
+        if (auto* form = qobject_cast<TvlmPreviewForm*>(w->widget());
+            form && form->Busy() && !form->Loading())
+            return true;
     return false;
 }
 
@@ -338,9 +476,12 @@ void TMainForm::LoadSettings() {
 void TMainForm::SaveSettings() const {
     try {
         plat::SettingsStore store;
-        QByteArray g = saveGeometry();
-        store.WriteBinary(SettingsKey(), "Geometry",
-                          std::string_view(g.constData(), static_cast<size_t>(g.size())));
+        // A window not shown yet (files opening at start) has no place of its own to keep.
+        if (isVisible()) {
+            QByteArray g = saveGeometry();
+            store.WriteBinary(SettingsKey(), "Geometry",
+                              std::string_view(g.constData(), static_cast<size_t>(g.size())));
+        }
         for (int i = 0; i < kMaxRecent; ++i) {
             std::string name = "Recent" + std::to_string(i);
             if (i < recent_.size())

@@ -326,7 +326,28 @@ QString TvlmPreviewForm::HintText() const {
     return hintLabel_->text();
 }
 
+void TvlmPreviewForm::SetLoading(bool loading) {
+    if (loading == loading_) return;
+    loading_ = loading;
+    busy_ = loading;
+    SetCommandsEnabled(!loading);
+    preview_->SetBusy(loading);
+    ShowPage(preview_->Model().PageNo());
+}
+
+void TvlmPreviewForm::ShowLoadingProgress(int percent) {
+    loadingPercent_ = percent;
+    if (loading_) ShowPage(preview_->Model().PageNo());
+}
+
 void TvlmPreviewForm::ShowPage(int pageNo) {
+    if (loading_) {
+        QString text = ResText("pvLoadingFile");
+        if (loadingPercent_ > 0) text += QString(" %1%").arg(loadingPercent_);
+        pageLabel_->setText(text);
+        pageBox_->setText(QString::number(pageNo));
+        return;
+    }
     QString text = ResText("pvPageOfPages");
     text.replace(text.indexOf("%d"), 2, QString::number(pageNo));
     text.replace(text.indexOf("%d"), 2, QString::number(preview_->Model().PageCount()));
@@ -796,6 +817,11 @@ bool TvlmPreviewForm::AskToSaveChanges() {
 }
 
 void TvlmPreviewForm::closeEvent(QCloseEvent* event) {
+    // A provisional report has nothing to save, and its window leaves the settings alone.
+    if (loading_) {
+        event->accept();
+        return;
+    }
     if (busy_) {
         preview_->Cancel();
         closeAfterWork_ = true;

@@ -42,6 +42,13 @@ class TvlmPreviewForm : public QMainWindow {
     // window once it has stopped: the work runs on this window's stack and must unwind
     // before the window and its pages may go.
     bool Busy() const { return busy_; }
+    // A window on a provisional report (the first page of a file still loading, see
+    // TvlmBackgroundLoad): busy, with the status bar saying so; a close closes it at once,
+    // the load being no work of the window's own.
+    void SetLoading(bool loading);
+    bool Loading() const { return loading_; }
+    // How far the load got, in the status bar.
+    void ShowLoadingProgress(int percent);
     // Pages were added, deleted or edited since the report was loaded or saved.
     bool Modified() const { return modified_; }
 
@@ -123,6 +130,8 @@ class TvlmPreviewForm : public QMainWindow {
     QToolBar* toolBar_ = nullptr;
     TvlmFindController* findController_ = nullptr;
     bool busy_ = false;
+    bool loading_ = false;
+    int loadingPercent_ = 0;
     bool closeAfterWork_ = false;
     bool modified_ = false;
     // The tool bar items long work turned off, to be turned on again afterwards.

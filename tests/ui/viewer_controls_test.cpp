@@ -165,7 +165,7 @@ TEST_F(ViewerControls, SaveProposesTheFileShownAndTheRecentListKeepsOnlyOpenedFi
     QString broken = WriteFile(dir_, "broken.vl3", "not a report at all");
     ModalHand hand;
     main_.OpenFiles({dir_.filePath("missing.vl3"), broken, links_});
-    QApplication::processEvents();
+    QTRY_VERIFY_WITH_TIMEOUT(!main_.Opening(), 10000);
     // Settings of earlier tests may list more; these three were just tried.
     QStringList recent = main_.RecentFiles();
     ASSERT_FALSE(recent.isEmpty());

@@ -54,7 +54,8 @@ TEST_F(Viewer, OpensFilesEachInItsOwnWindowAndKeepsGoingPastABrokenOne) {
     QString broken = WriteFile(dir_, "broken.vl3", "this is not a report");
     ModalHand hand;
     main_.OpenFiles({links_, broken, dir_.filePath("missing.VL3")});
-    QApplication::processEvents();
+    // The files load on worker threads; their windows come in the order asked for.
+    QTRY_VERIFY_WITH_TIMEOUT(!main_.Opening(), 10000);
     QList<QMdiSubWindow*> windows = main_.MdiArea()->subWindowList();
     ASSERT_EQ(windows.size(), 2);
     ASSERT_EQ(hand.messages.size(), 1);
@@ -86,6 +87,7 @@ TEST_F(Viewer, DroppedReportFilesOpen) {
     EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     target.dropEvent(&drop);
+    QTRY_VERIFY_WITH_TIMEOUT(!target.Opening(), 10000);
     EXPECT_EQ(target.MdiArea()->subWindowList().size(), 1);
 }
 
