@@ -10,8 +10,11 @@
 # SESSION (a command that runs its arguments in a private desktop; without it the script
 # runs on the DISPLAY it was started on, which must have a window manager), SHOT (a PNG
 # path for a screenshot after the page turns).
-# The first page counts as shown when the middle of the page area turns white; the screen
-# is sampled every few milliseconds, so figures are good to about 20 ms.
+# The first page counts as shown when the middle of the page area turns white; that one pixel
+# is read from the X server every millisecond (bench/tools/first_paint.c, built here with cc
+# and libX11), so figures are good to a few milliseconds. Reading the whole screen through
+# `import` for every sample, as this script once did, took ~20 ms a sample and kept the X
+# server busy while the viewer started.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD="${BUILD_DIR:-$ROOT/build/bench}"
@@ -25,13 +28,16 @@ if [ -z "${VL3VIEW:-}" ]; then
     VL3VIEW="$BUILD/vl3view"
 fi
 SAMPLE="${SAMPLE:-$BUILD/vl3-sample}"
+mkdir -p "$BUILD"
+PROBE="$BUILD/first_paint"
+cc -O2 -o "$PROBE" "$ROOT/bench/tools/first_paint.c" -lX11
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
 for n in "${SIZES[@]}"; do "$SAMPLE" "$WORK/r$n.vl3" --pages "$n"; done
 
 # The desktop session starts its command with an environment of its own.
 {
-    printf 'WORK=%q VL3VIEW=%q RUNS=%q TURNS=%q SHOT=%q\n' "$WORK" "$VL3VIEW" "$RUNS" "$TURNS" "${SHOT:-}"
+    printf 'WORK=%q VL3VIEW=%q RUNS=%q TURNS=%q SHOT=%q PROBE=%q\n' "$WORK" "$VL3VIEW" "$RUNS" "$TURNS" "${SHOT:-}" "$PROBE"
     printf 'SIZES=%q\n' "${SIZES[*]}"
 } >"$WORK/env.sh"
 {
@@ -45,18 +51,10 @@ page_shown() {
     import -window root -crop 1x1+640+560 -depth 8 txt:- 2>/dev/null | tail -1 | grep -q '#FFFFFF'
 }
 first_page_ms() {
-    local file=$1 t0 t1 pid
+    local file=$1
     # The window of the run before must be gone from the screen.
     for _ in $(seq 400); do page_shown || break; sleep 0.005; done
-    t0=$(date +%s%N)
-    "$VL3VIEW" "$file" >/dev/null 2>&1 &
-    pid=$!
-    for _ in $(seq 3000); do
-        if page_shown; then break; fi
-        sleep 0.005
-    done
-    t1=$(date +%s%N)
-    echo "$pid $(( (t1 - t0) / 1000000 ))"
+    "$PROBE" 640 560 15000 "$VL3VIEW" "$file"
 }
 for n in $SIZES; do
     best=""

@@ -15,7 +15,7 @@
 namespace {
 
 // Larger texts are not compared: zlib's buffer would cost more than the run is worth.
-constexpr size_t kMaxText = 8u << 20;
+constexpr size_t kMaxText = 2u << 20;
 
 // zlib's text when the data is one raw deflate stream ending in its last byte.
 std::optional<std::string> ZlibText(std::string_view data, bool& tooLarge) {

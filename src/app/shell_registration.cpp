@@ -288,10 +288,10 @@ Result Register(const std::string& program, const Folders& folders, const Icons&
         std::fprintf(stderr, "vl3view: 程式路徑含有控制字元或不是 UTF-8 文字，未寫入桌面項目與捷徑: %s\n",
                      Printable(program).c_str());
     }
-    // A database is also built when it is missing: its tool may have been installed since
-    // the files were written.
-    std::error_code ec;
     if (result.ok && refreshDatabases) {
+        // A database is also built when it is missing: its tool may have been installed
+        // since the files were written.
+        std::error_code ec;
         if (mimeChanged || !fs::exists(data / "mime/mime.cache", ec))
             RunQuietly("update-mime-database", (data / "mime").string());
         if (entryChanged || !fs::exists(data / "applications/mimeinfo.cache", ec))

@@ -19,9 +19,9 @@ namespace {
 // A first page larger than this (a page of big pictures) waits for the whole load.
 constexpr size_t kMaxHead = size_t{32} << 20;
 constexpr size_t kFirstHeadChunk = size_t{64} << 10;
-// How far back from the end the tail is read: first enough for the source pages and the
-// dictionary of most reports, then enough for a long outline too.
-constexpr uint64_t kTailReaches[] = {uint64_t{256} << 10, uint64_t{2} << 20};
+// How far back from the end the tail is read (compressed bytes): enough for the source pages
+// and the dictionary of most reports, and for a long outline too.
+constexpr uint64_t kSourcesReach = uint64_t{256} << 10, kOutlineReach = uint64_t{2} << 20;
 constexpr size_t kMaxTail = size_t{64} << 20;
 
 constexpr std::string_view kPagesSection = "<previewpages";
@@ -88,16 +88,11 @@ std::string ReadHead(const std::string& fileName, const std::atomic<bool>& stop)
 }
 
 std::string ReadSections(const std::string& fileName, const std::atomic<bool>& stop, bool outline) {
-    for (uint64_t reach : kTailReaches) {
-        if (stop) return {};
-        std::optional<std::string> tail = ReadFileEnd(fileName, reach, kMaxTail, &stop);
-        if (!tail) return {};
-        // An outline is worth a longer read; the last reach takes what it has.
-        const bool last = reach == std::end(kTailReaches)[-1];
-        if (!last && tail->find(outline ? "</anchors>" : "</outline>") == std::string::npos) continue;
-        return SectionsAfterPages(*tail, outline);
-    }
-    return {};
+    // Every read inflates the whole file (in parallel), whatever its reach: one read, far
+    // enough back for what is wanted.
+    std::optional<std::string> tail =
+        ReadFileEnd(fileName, outline ? kOutlineReach : kSourcesReach, kMaxTail, &stop);
+    return tail ? SectionsAfterPages(*tail, outline) : std::string();
 }
 
 }  // namespace

@@ -121,9 +121,19 @@ size_t TvlmPageImageCache::Budget() const {
     return std::min(budget_, std::max(kScreensKept * screenBytes_, kImagesKept * lastImageBytes_));
 }
 
+long long TvlmPageImageCache::ZoomKey(double zoom, double pixelRatio) {
+    return std::llround(zoom * pixelRatio * 1e6);
+}
+
+bool TvlmPageImageCache::Has(int index, double zoom, double pixelRatio) const {
+    const long long key = ZoomKey(zoom, pixelRatio);
+    return std::any_of(entries_.begin(), entries_.end(),
+                       [&](const Entry& e) { return e.index == index && e.zoomKey == key; });
+}
+
 const plat::Bitmap* TvlmPageImageCache::Get(TvlmPreviewPages& pages, int index, double zoom,
                                             double pixelRatio) {
-    long long key = std::llround(zoom * pixelRatio * 1e6);
+    long long key = ZoomKey(zoom, pixelRatio);
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
         if (it->index == index && it->zoomKey == key) {
             entries_.splice(entries_.begin(), entries_, it);

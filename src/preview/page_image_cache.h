@@ -32,6 +32,8 @@ class TvlmPageImageCache {
     // (its problems go to the report's errors); one whose drawing fails with any error says so on
     // the sheet and in the errors. The pointer stays valid until the next call.
     const plat::Bitmap* Get(TvlmPreviewPages& pages, int index, double zoom, double pixelRatio);
+    // Whether Get would answer from the cache, without drawing.
+    bool Has(int index, double zoom, double pixelRatio) const;
     // Forgets every image (after the pages or their drawing changed).
     void Clear();
     // Night reading for the images from now on (see night_view.h); a change forgets them.
@@ -46,6 +48,8 @@ class TvlmPageImageCache {
     static plat::Bitmap Render(TvlmPreviewPages& pages, int index, double zoom, double pixelRatio);
 
   private:
+    static long long ZoomKey(double zoom, double pixelRatio);
+
     struct Entry {
         int index;
         long long zoomKey;  // zoom x pixel ratio in millionths

@@ -40,10 +40,10 @@ struct InflateEndStats {
     uint64_t startBit = 0;  // where the returned text begins in deflate, in bits
 };
 
-// ReadFileEnd on raw deflate data in memory: the text that the last compressedBack bytes
-// of deflate decode to (from the start of the block that holds their first bit), when the
-// whole of deflate is one deflate stream that ends in its last byte and whose length mod
-// 2^32 is expectedSize.
+// ReadFileEnd on raw deflate data in memory: the end of its text from a block start at or
+// before the first of its last compressedBack bytes (most often less than 64 KiB before),
+// when the whole of deflate is one deflate stream that ends in its last byte and whose
+// length mod 2^32 is expectedSize.
 std::optional<std::string> InflateEnd(std::string_view deflate, uint64_t compressedBack, size_t maxOutput,
                                       uint32_t expectedSize, const InflateSplit& split,
                                       const std::atomic<bool>* stop = nullptr,

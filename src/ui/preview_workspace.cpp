@@ -6,6 +6,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWheelEvent>
 #include <climits>
 
@@ -93,15 +94,29 @@ void TvlmPreviewWorkspace::paintEvent(QPaintEvent* event) {
     double ratio = devicePixelRatioF();
     // The ratio changes when the window moves to another screen.
     cache_.SetScreen(viewport()->width(), viewport()->height(), ratio);
+    // One page is drawn anew, the first in view, so that the screen shows it as soon as it
+    // is ready; the other new ones are blank sheets until the paint that follows at once,
+    // which draws them all.
+    const bool oneNewPage = !drawAllNow_;
+    drawAllNow_ = false;
+    bool drawn = false, later = false;
     for (const TvlmVisiblePage& v : pages) {
         int l = ToInt(v.Bounds.left), t = ToInt(v.Bounds.top), r = ToInt(v.Bounds.right);
         int b = ToInt(v.Bounds.bottom) - 1;  // the visible bounds reach one row further down
         if (!event->region().intersects(QRect(l, t, r - l + 1, b - t + 2))) continue;
-        const plat::Bitmap* image = cache_.Get(*model_.Pages(), v.Index, model_.Zoom(), ratio);
-        QImage view(reinterpret_cast<const uchar*>(image->Pixels().data()), image->Width(), image->Height(),
-                    image->Width() * 4, QImage::Format_RGB32);
-        // The image may be a device pixel off the rounded page size; it is fitted to the sheet.
-        p.drawImage(QRect(l, t, r - l, b - t), view);
+        const QRect sheet(l, t, r - l, b - t);
+        const bool cached = cache_.Has(v.Index, model_.Zoom(), ratio);
+        if (!cached && oneNewPage && drawn) {
+            p.fillRect(sheet, cache_.Night() ? Qt::black : Qt::white);
+            later = true;
+        } else {
+            drawn = drawn || !cached;
+            const plat::Bitmap* image = cache_.Get(*model_.Pages(), v.Index, model_.Zoom(), ratio);
+            QImage view(reinterpret_cast<const uchar*>(image->Pixels().data()), image->Width(),
+                        image->Height(), image->Width() * 4, QImage::Format_RGB32);
+            // The image may be a device pixel off the rounded page size; it is fitted to the sheet.
+            p.drawImage(sheet, view);
+        }
         p.setPen(QPen(Qt::black, 0));
         p.setBrush(Qt::NoBrush);
         p.drawRect(QRect(l, t, r - l - 1, b - t));
@@ -117,6 +132,11 @@ void TvlmPreviewWorkspace::paintEvent(QPaintEvent* event) {
             p.restore();
         }
     }
+    if (later)
+        QTimer::singleShot(0, viewport(), [this] {
+            drawAllNow_ = true;
+            viewport()->update();
+        });
 }
 
 void TvlmPreviewWorkspace::ShowHint(const std::string& hint) {

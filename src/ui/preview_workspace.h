@@ -63,5 +63,6 @@ class TvlmPreviewWorkspace : public QAbstractScrollArea {
     int wheelRemainder_ = 0;
     bool syncing_ = false;
     bool busy_ = false;
+    bool drawAllNow_ = false;  // the next paint draws every page it shows
     std::string hint_;
 };

@@ -48,11 +48,15 @@ std::string Deflate(const std::string& text, const Compression& c, bool syncFlus
     return out;
 }
 
-std::string Gzip(const std::string& text, const std::string& deflated) {
-    std::string f(
-        "\x1F\x8B\x08\x08\0\0\0\0\0\x03"
-        "1.vl3\0",
-        16);
+// A gzip file as this system writes it (a name, no other field), or with every optional
+// header field.
+std::string Gzip(const std::string& text, const std::string& deflated, bool allFields = false) {
+    std::string f = allFields
+                        ? std::string("\x1F\x8B\x08\x1E\0\0\0\0\0\x03\x03\0abc1.vl3\0note\0\x12\x34", 28)
+                        : std::string(
+                              "\x1F\x8B\x08\x08\0\0\0\0\0\x03"
+                              "1.vl3\0",
+                              16);
     f += deflated;
     const uint32_t crc =
         crc32(0, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size()));
@@ -278,6 +282,7 @@ TEST_F(ParallelInflateFileTest, FilesOfEveryKind) {
     const std::string text = ReportXml(250000);
     const std::string gz = Gzip(text, Deflate(text, kCompressions[2]));
     plat::WriteWholeFile(Path("a.vl3"), gz);
+    plat::WriteWholeFile(Path("fields.vl3"), Gzip(text, Deflate(text, kCompressions[1]), true));
     plat::WriteWholeFile(Path("plain.vl3"), text);
     plat::WriteWholeFile(Path("empty.vl3"), "");
     plat::WriteWholeFile(Path("trailing.vl3"), gz + "junk");
@@ -290,6 +295,8 @@ TEST_F(ParallelInflateFileTest, FilesOfEveryKind) {
     ASSERT_TRUE(end.has_value());
     EXPECT_TRUE(IsSuffixOf(*end, text));
     EXPECT_GT(end->size(), 2000u);
+
+    EXPECT_EQ(ReadFileEnd(Path("fields.vl3"), 1 << 30, SIZE_MAX), text);
 
     EXPECT_EQ(ReadFileEnd(Path("plain.vl3"), 300, SIZE_MAX), text.substr(text.size() - 300));
     EXPECT_EQ(ReadFileEnd(Path("plain.vl3"), 1 << 30, SIZE_MAX), text);

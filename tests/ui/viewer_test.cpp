@@ -115,6 +115,43 @@ TEST_F(Viewer, KeyboardAndPageBoxMoveThroughThePages) {
     EXPECT_EQ(ModelOf(f).PageNo(), 4);
 }
 
+// Of the pages that come into view together, the first is drawn and on the screen before
+// the others are drawn; they follow straight after, and then every page shows its text.
+TEST_F(Viewer, TheFirstPageInViewIsShownBeforeTheOthersAreDrawn) {
+    std::string xml = "<?xml version=\"1.0\"?><preparedreport><previewpages>";
+    for (int i = 0; i < 3; ++i)
+        xml +=
+            "<TvlmReportPage Name=\"P\" PaperWidth=\"100\" PaperHeight=\"50\" PaperSize=\"256\">"
+            "<TvlmMemoView Left=\"20\" Top=\"20\" Width=\"300\" Height=\"60\" GroupIndex=\"0\" "
+            "Font.Size=\"30\" "
+            "Memo.Text=\"HHHH\"/></TvlmReportPage>";
+    TvlmPreviewForm* f = Open(WriteFile(dir_, "short.vl3", xml + "</previewpages></preparedreport>"));
+    ASSERT_NE(f, nullptr);
+    TvlmPreviewWorkspace* ws = f->Preview()->Workspace();
+    TvlmPreviewModel& m = ModelOf(f);
+    const size_t inView = m.VisiblePages().size();
+    ASSERT_EQ(inView, 3u);
+    auto settle = [ws] {
+        for (int waited = 0; ws->Cache().Count() < 3 && waited < 5000; waited += 10) QTest::qWait(10);
+    };
+    settle();
+    EXPECT_EQ(ws->Cache().Count(), 3);
+
+    ws->Cache().Clear();
+    ws->viewport()->repaint();
+    EXPECT_EQ(ws->Cache().Count(), 1);
+    settle();
+    EXPECT_EQ(ws->Cache().Count(), 3);
+    const QImage shot = ws->viewport()->grab().toImage();
+    for (const TvlmVisiblePage& v : m.VisiblePages()) {
+        int ink = 0;
+        for (int y = static_cast<int>(v.Bounds.top) + 2; y < static_cast<int>(v.Bounds.bottom) - 3; ++y)
+            for (int x = static_cast<int>(v.Bounds.left) + 2; x < static_cast<int>(v.Bounds.right) - 3; ++x)
+                ink += qGray(shot.pixel(QPoint(x, y) * ws->devicePixelRatioF())) < 100;
+        EXPECT_GT(ink, 100) << "page " << v.Index + 1;
+    }
+}
+
 TEST_F(Viewer, ZoomBoxTakesNumbersAndModesAndShowsTheRealZoom) {
     TvlmPreviewForm* f = Open(links_);
     QComboBox* box = f->ZoomBox();
