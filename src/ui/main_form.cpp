@@ -231,12 +231,14 @@ void TMainForm::FinishOpen(PendingOpen& open) {
     disconnect(open.firstPageWatch);
     TvlmBackgroundLoad::Result result = open.load->TakeResult();
     open.load.reset();
-    // The whole report takes the place of its first page.
+    // The whole report takes the place of its first page: the first page's window goes
+    // before the report's comes, in one turn of the event loop (a maximized window hidden
+    // after another was maximized leaves the new one at its restored size).
     QPointer<QMdiSubWindow> firstPageWindow =
         open.firstPageForm ? qobject_cast<QMdiSubWindow*>(open.firstPageForm->parentWidget()) : nullptr;
-    auto dropFirstPage = [&firstPageWindow] {
+    auto dropFirstPage = [this, &firstPageWindow] {
         if (!firstPageWindow) return;
-        firstPageWindow->hide();
+        mdi_->removeSubWindow(firstPageWindow);
         firstPageWindow->deleteLater();
     };
     if (open.firstPageClosed) return;
@@ -249,11 +251,10 @@ void TMainForm::FinishOpen(PendingOpen& open) {
     }
     if (!result.errors.empty()) ShowErrorBox(result.errors);
     ApplyViewerOptions(*result.report);
-    TvlmPreviewForm* form = AddPreviewWindow(open.fileName, std::move(result.report));
     dropFirstPage();
+    AddPreviewWindow(open.fileName, std::move(result.report));
     // Only files that really opened are worth offering again.
     if (result.existed) AddRecent(QFileInfo(open.fileName).absoluteFilePath());
-    (void)form;
 }
 
 bool TMainForm::OutlineShownAtOpen() {

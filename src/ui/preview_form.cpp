@@ -332,6 +332,10 @@ void TvlmPreviewForm::SetLoading(bool loading) {
     busy_ = loading;
     SetCommandsEnabled(!loading);
     preview_->SetBusy(loading);
+    // The whole report has more pages than a screen: with the scroll bar its window will
+    // have, the first page stands where it will stand then.
+    preview_->Workspace()->setVerticalScrollBarPolicy(loading ? Qt::ScrollBarAlwaysOn
+                                                              : Qt::ScrollBarAsNeeded);
     ShowPage(preview_->Model().PageNo());
 }
 

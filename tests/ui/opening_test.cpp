@@ -98,7 +98,9 @@ TEST_F(Opening, FirstPageShowsUntilTheWholeReportTakesItsPlace) {
     ASSERT_NE(whole, nullptr);
     EXPECT_FALSE(whole->Loading());
     EXPECT_EQ(whole->StatusText(), QString::fromUtf8("頁 1 / 30"));
+    // Maximized in deed, not only in name: as large as the area.
     EXPECT_TRUE(whole->parentWidget()->isMaximized());
+    EXPECT_EQ(whole->parentWidget()->size(), main_.MdiArea()->viewport()->size());
     EXPECT_EQ(main_.MdiArea()->activeSubWindow()->widget(), whole);
     EXPECT_TRUE(main_.RecentFiles().contains(QFileInfo(sample_).absoluteFilePath()));
 }
