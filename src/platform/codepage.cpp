@@ -186,7 +186,12 @@ void BuildTables(int cp) {
 }
 
 const CaseTables& Tables() {
-    if (!g_tablesReady) BuildTables(g_codePage);
+    // Worker threads may be the first to ask (the viewer starts loading files before anything
+    // else runs): the tables are built once, whoever comes first.
+    static std::once_flag built;
+    std::call_once(built, [] {
+        if (!g_tablesReady) BuildTables(g_codePage);
+    });
     return g_tables;
 }
 

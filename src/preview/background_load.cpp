@@ -110,7 +110,8 @@ void TvlmBackgroundLoad::Changed() {
 
 void TvlmBackgroundLoad::LoadFirstPage() {
     std::unique_ptr<TvlmReport> report =
-        LoadFirstPageReport(fileName_, firstPageStop_, {settings_.firstPageMinFileSize, firstPageOutline_});
+        LoadFirstPageReport(fileName_, firstPageStop_,
+                            {settings_.firstPageMinFileSize, kFirstPageMaxFileSize, firstPageOutline_});
     if (!report) return;
     {
         std::lock_guard lock(mutex_);

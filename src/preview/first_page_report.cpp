@@ -157,7 +157,7 @@ std::unique_ptr<TvlmReport> LoadFirstPageReport(const std::string& fileName, con
     try {
         std::error_code ec;
         const uintmax_t size = std::filesystem::file_size(fileName, ec);
-        if (ec || size < options.minFileSize) return nullptr;
+        if (ec || size < options.minFileSize || size > options.maxFileSize) return nullptr;
         std::string text = ReadHead(fileName, stop);
         if (text.empty() || stop) return nullptr;
         std::string sections = ReadSections(fileName, stop, options.outline);

@@ -14,10 +14,12 @@ class TvlmReport;
 
 // Files smaller than this load whole about as fast as their first page alone.
 inline constexpr uint64_t kFirstPageMinFileSize = 1 << 20;
+// Reading the end inflates the whole file from memory: larger files just load.
+inline constexpr uint64_t kFirstPageMaxFileSize = uint64_t{256} << 20;
 
 struct TvlmFirstPageOptions {
-    // Smaller files get none.
-    uint64_t minFileSize = kFirstPageMinFileSize;
+    // Smaller and larger files get none.
+    uint64_t minFileSize = kFirstPageMinFileSize, maxFileSize = kFirstPageMaxFileSize;
     // The outline comes too (it costs the time to read it: the window shows it).
     bool outline = false;
 };

@@ -112,7 +112,7 @@ TEST(FirstPageReport, DrawsTheFirstPageAsTheWholeFileDoes) {
     testsupport::TempDir dir;
     const std::string file = Sample(dir, "report.vl3", "--pages 40");
     std::atomic<bool> stop{false};
-    std::unique_ptr<TvlmReport> first = LoadFirstPageReport(file, stop, {0, true});
+    std::unique_ptr<TvlmReport> first = LoadFirstPageReport(file, stop, {0, kFirstPageMaxFileSize, true});
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->PreviewPages().Count(), 1);
     std::unique_ptr<TvlmReport> whole = LoadWhole(file);
@@ -123,13 +123,15 @@ TEST(FirstPageReport, DrawsTheFirstPageAsTheWholeFileDoes) {
     // The outline came along from the end of the file, when asked for.
     EXPECT_EQ(first->PreviewPages().Outline().Count(), whole->PreviewPages().Outline().Count());
     EXPECT_GT(first->PreviewPages().Outline().Count(), 0);
-    std::unique_ptr<TvlmReport> bare = LoadFirstPageReport(file, stop, {0, false});
+    std::unique_ptr<TvlmReport> bare = LoadFirstPageReport(file, stop, {0, kFirstPageMaxFileSize, false});
     ASSERT_NE(bare, nullptr);
     EXPECT_EQ(bare->PreviewPages().Outline().Count(), 0);
     EXPECT_TRUE(DrawFirstPage(*bare).Pixels() == b.Pixels());
 
-    // Small files load whole instead; a stopped read gives nothing.
+    // Small files load whole instead, and so do files too large to inflate from memory; a
+    // stopped read gives nothing.
     EXPECT_EQ(LoadFirstPageReport(file, stop), nullptr);
+    EXPECT_EQ(LoadFirstPageReport(file, stop, {0, 1000, false}), nullptr);
     stop = true;
     EXPECT_EQ(LoadFirstPageReport(file, stop, {0}), nullptr);
 }
