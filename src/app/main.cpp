@@ -78,6 +78,7 @@ int main(int argc, char** argv) {
     // Files loaded by now open in the window's first picture of itself; the others follow.
     QStringList files;
     for (const std::string& name : commandLine.files) files << QFile::decodeName(name.c_str());
+    form.HoldBoxesUntilShown();
     form.OpenFiles(files, std::move(loads));
     form.ShowAtStart();
     if (!registered.ok)

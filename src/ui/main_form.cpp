@@ -141,6 +141,14 @@ void TMainForm::ShowAtStart() {
         setGeometry(217, 136, 544, 375);
         showMaximized();
     }
+    if (holdBoxes_) {
+        holdBoxes_ = false;
+        QTimer::singleShot(0, this, &TMainForm::AdvanceOpens);
+    }
+}
+
+void TMainForm::HoldBoxesUntilShown() {
+    holdBoxes_ = true;
 }
 
 void TMainForm::ShowAbout() {
@@ -200,10 +208,7 @@ void TMainForm::AdvanceOpens() {
             }
             if (!open.load->Finished()) break;
             // Before the window shows (files opened at start), only what needs no box.
-            if (!isVisible() && !open.load->FinishedCleanly()) {
-                QTimer::singleShot(0, this, &TMainForm::AdvanceOpens);
-                break;
-            }
+            if (holdBoxes_ && !open.load->FinishedCleanly()) break;
             std::unique_ptr<PendingOpen> done = std::move(pending_.front());
             pending_.pop_front();
             FinishOpen(*done);

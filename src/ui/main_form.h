@@ -44,6 +44,9 @@ class TMainForm : public QMainWindow {
     QStringList RecentFiles() const { return recent_; }
     // Shows the window as it was left, or maximized the first time.
     void ShowAtStart();
+    // Files opened before ShowAtStart open in the window's first picture of itself; their
+    // error boxes wait for the window to show.
+    void HoldBoxesUntilShown();
     // The settings key path of the viewer's own values.
     static const char* SettingsKey();
     // Whether windows open with the outline shown, as the last one was left.
@@ -94,6 +97,7 @@ class TMainForm : public QMainWindow {
     // (and its workers stop) before the reports.
     std::deque<std::unique_ptr<PendingOpen>> pending_;
     bool advancing_ = false, advanceAgain_ = false;
+    bool holdBoxes_ = false;
     // Shows how far the loads behind first pages got.
     QTimer* progressTimer_ = nullptr;
     bool geometryRestored_ = false;

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -131,4 +132,29 @@ TEST_F(Opening, TheProgramClosesWhileAFileLoads) {
     // The load is held: the window goes at once all the same, and its load with it.
     EXPECT_TRUE(main->close());
     QTRY_VERIFY(alive.isNull());
+}
+
+TEST_F(Opening, BoxesOfFilesOpenedAtStartWaitForTheWindow) {
+    const QString broken = WriteFile(dir_, "broken.vl3", "not a report");
+    ModalHand hand;
+    {
+        // Not shown yet: the report that loaded opens, the box waits.
+        TMainForm early;
+        early.HoldBoxesUntilShown();
+        early.OpenFiles({sample_, broken});
+        QTRY_VERIFY_WITH_TIMEOUT(early.MdiArea()->subWindowList().size() == 1, 10000);
+        QTest::qWait(100);
+        EXPECT_TRUE(hand.messages.isEmpty());
+        EXPECT_TRUE(early.Opening());
+        early.ShowAtStart();
+        QTRY_VERIFY_WITH_TIMEOUT(!early.Opening(), 10000);
+        ASSERT_EQ(hand.messages.size(), 1);
+        EXPECT_TRUE(hand.messages[0].contains(QDir::toNativeSeparators(broken)));
+    }
+    // A window that never shows and holds nothing back still tells.
+    hand.messages.clear();
+    TMainForm hidden;
+    hidden.OpenFiles({broken});
+    QTRY_VERIFY_WITH_TIMEOUT(!hidden.Opening(), 10000);
+    EXPECT_EQ(hand.messages.size(), 1);
 }
