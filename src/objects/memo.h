@@ -5,7 +5,17 @@
 #include "objects/component.h"
 #include "platform/graphics_types.h"
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 class TvlmDrawText;
+
+// What a memo's text holds in place of the report's page count, known only once every page
+// is there; any letter case.
+inline constexpr std::string_view kTotalPagesPlaceholder = "[TOTALPAGES#]";
+// Replaces the first placeholder in lines by totalPages, as a memo's drawing does.
+void ReplaceTotalPagesIn(std::vector<std::string>& lines, int totalPages);
 
 class TvlmHighlight : public TPersistent {
   public:
@@ -77,7 +87,9 @@ class TvlmCustomMemoView : public TvlmStretcheable {
     std::string WrappedText(bool wrapped);
     plat::Rect TextRect{};
     // Replaces the first total-pages placeholder (any letter case) by TotalPages.
-    void ReplaceTotalPages();
+    void ReplaceTotalPages() { ReplaceTotalPagesIn(Memo.Lines, TotalPages); }
+    // The drawn text shows the page count.
+    bool ShowsTotalPages() const;
 
   protected:
     // The engine of the memo's report, or the process-wide one.

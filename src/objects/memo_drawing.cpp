@@ -1,5 +1,6 @@
 // Memo views on the text layout engine: drawing, text area, underlines, the total-pages
 // placeholder, height and width, and the text handed to exports.
+#include <algorithm>
 #include <cmath>
 
 #include "objects/dmp_objects.h"
@@ -77,15 +78,21 @@ void TvlmCustomMemoView::SetUpEngine(TvlmDrawText& engine, plat::Canvas* canvas,
     engine.SetText(Memo);
 }
 
-void TvlmCustomMemoView::ReplaceTotalPages() {
-    static const std::string kPlaceholder = "[TOTALPAGES#]";
-    for (std::string& line : Memo.Lines) {
-        size_t at = plat::AnsiFindText(line, kPlaceholder);
+void ReplaceTotalPagesIn(std::vector<std::string>& lines, int totalPages) {
+    for (std::string& line : lines) {
+        const size_t at = plat::AnsiFindText(line, kTotalPagesPlaceholder);
         if (at != std::string::npos) {
-            line.replace(at, kPlaceholder.size(), std::to_string(TotalPages));
+            line.replace(at, kTotalPagesPlaceholder.size(), std::to_string(totalPages));
             return;
         }
     }
+}
+
+bool TvlmCustomMemoView::ShowsTotalPages() const {
+    if (!AllowExpressions) return false;
+    return std::any_of(Memo.Lines.begin(), Memo.Lines.end(), [](const std::string& line) {
+        return plat::AnsiFindText(line, kTotalPagesPlaceholder) != std::string::npos;
+    });
 }
 
 void TvlmCustomMemoView::DrawUnderlines(TvlmDrawText& engine) {

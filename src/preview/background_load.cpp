@@ -139,7 +139,7 @@ void TvlmBackgroundLoad::LoadAll() {
             report->PreviewPages().LoadFromStream(file, false);
         }
         report->EngineOptions.SilentMode = false;
-        if (!report->ErrorsText().empty()) result.errors = vlmGet("clErrors") + "\r\n" + report->ErrorsText();
+        if (!report->Errors().empty()) result.errors = report->ErrorsBoxText();
         result.report = std::move(report);
     } catch (const LoadStopped&) {
         result.error = LoadStopped().what();

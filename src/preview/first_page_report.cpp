@@ -25,7 +25,6 @@ constexpr uint64_t kSourcesReach = uint64_t{256} << 10, kOutlineReach = uint64_t
 constexpr size_t kMaxTail = size_t{64} << 20;
 
 constexpr std::string_view kPagesSection = "<previewpages";
-constexpr std::string_view kPlaceholder = "[TOTALPAGES#]";
 
 bool IsNameEnd(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '/' || c == '>';
@@ -51,14 +50,10 @@ size_t TagEnd(std::string_view text, size_t at) {
 // The memos of the page show the page count: the count is not known before the whole file
 // is read.
 bool ShowsPageCount(TvlmReportPage& page) {
-    for (TvlmComponent* c : page.AllObjects()) {
-        if (!c->IsTextObject()) continue;
-        auto* memo = static_cast<TvlmCustomMemoView*>(c);
-        if (!memo->AllowExpressions) continue;
-        for (const std::string& line : memo->Memo.Lines)
-            if (plat::AnsiFindText(line, kPlaceholder) != std::string::npos) return true;
-    }
-    return false;
+    const std::vector<TvlmComponent*> objects = page.AllObjects();
+    return std::any_of(objects.begin(), objects.end(), [](TvlmComponent* c) {
+        return c->IsTextObject() && static_cast<TvlmCustomMemoView*>(c)->ShowsTotalPages();
+    });
 }
 
 // The beginning of the file's text, up to and with its first page element and

@@ -22,15 +22,7 @@ bool IsAscii(std::string_view text) {
 // The lines of a memo as its layout engine receives them when the page is drawn.
 std::vector<std::string> DrawnLines(const TvlmCustomMemoView& memo, bool expressions, int totalPages) {
     std::vector<std::string> lines = memo.Memo.Lines;
-    if (expressions) {
-        static const std::string kPlaceholder = "[TOTALPAGES#]";
-        for (std::string& line : lines) {
-            const size_t at = plat::AnsiFindText(line, kPlaceholder);
-            if (at == std::string::npos) continue;
-            line.replace(at, kPlaceholder.size(), std::to_string(totalPages));
-            break;
-        }
-    }
+    if (expressions) ReplaceTotalPagesIn(lines, totalPages);
     return lines;
 }
 
@@ -136,7 +128,7 @@ size_t FindFolded(std::string_view hay, std::string_view needle, size_t from) {
 enum class Placeholders { None, Replaced, Mixed };
 
 Placeholders WithTotalPages(std::string_view bytes, const std::string& count, std::string& out) {
-    static constexpr std::string_view kPlaceholder = "[TOTALPAGES#]";
+    constexpr std::string_view kPlaceholder = kTotalPagesPlaceholder;
     Placeholders found = Placeholders::None;
     size_t copied = 0, lastValue = std::string_view::npos;
     for (size_t at = FindFolded(bytes, kPlaceholder, 0); at != std::string_view::npos;

@@ -243,8 +243,7 @@ void TvlmPreviewPages::LoadFromStream(plat::Stream& stream, bool allowPartialLoa
                 Clear();
                 if (report_) {
                     report_->AddError(vlmGet("clDecompressError"));
-                    if (!report_->EngineOptions.SilentMode)
-                        ShowErrorBox(vlmGet("clErrors") + "\r\n" + report_->ErrorsText());
+                    if (!report_->EngineOptions.SilentMode) ShowErrorBox(report_->ErrorsBoxText());
                 }
                 return;
             }

@@ -29,6 +29,10 @@ std::string TvlmReport::ErrorsText() const {
     return t;
 }
 
+std::string TvlmReport::ErrorsBoxText() const {
+    return vlmGet("clErrors") + "\r\n" + ErrorsText();
+}
+
 void TvlmReport::Reset() {
     EngineOptions.ConvertNulls = true;
     EngineOptions.DoublePass = false;

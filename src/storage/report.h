@@ -27,6 +27,8 @@ class TvlmReport : public TvlmComponent {
     void AddError(const std::string& message);
     // The errors as text, one per line (CR LF).
     std::string ErrorsText() const;
+    // The errors box's text: the heading, then ErrorsText.
+    std::string ErrorsBoxText() const;
 
     // Clears data, sets the engine and preview options the reset touches, and brings the
     // print and report options back to their defaults.

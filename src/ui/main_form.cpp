@@ -170,14 +170,15 @@ void TMainForm::mnuOpenFileClick() {
 
 void TMainForm::OpenFiles(const QStringList& fileNames,
                           std::vector<std::unique_ptr<TvlmBackgroundLoad>> started) {
+    const bool outline = OutlineShownAtOpen();
     for (const QString& name : fileNames) {
         auto open = std::make_unique<PendingOpen>();
         open->fileName = name;
         const std::string path = ToPath(name);
         auto it = std::find_if(started.begin(), started.end(),
                                [&path](const auto& load) { return load && load->FileName() == path; });
-        open->load = it != started.end() ? std::move(*it)
-                                         : std::make_unique<TvlmBackgroundLoad>(path, OutlineShownAtOpen());
+        open->load =
+            it != started.end() ? std::move(*it) : std::make_unique<TvlmBackgroundLoad>(path, outline);
         // From the workers: the window's thread takes it from here.
         open->load->OnChange(
             [this] { QMetaObject::invokeMethod(this, &TMainForm::AdvanceOpens, Qt::QueuedConnection); });
